@@ -1,0 +1,143 @@
+#include "bitmap/bitmap.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "byte_order/byte_order.h"
+#include "console/console.h"
+#include "file_io/file_io.h"
+#include "render/render.h"
+
+namespace korvane {
+namespace {
+
+std::int64_t pixelBytes(const ConvRecord* record) {
+    return std::int64_t{record->rowStride} * record->height;
+}
+
+struct Picture {
+    const char* name;
+    int channel;
+    std::int32_t colour;
+};
+
+constexpr Picture kMono{"monoWave.bmp", 0, 0x000000};
+constexpr Picture kLeft{"leftWave.bmp", 0, 0xFF0000};
+constexpr Picture kRight{"rightWave.bmp", 1, 0x0000FF};
+
+void releasePixels(ConvRecord* record) {
+    std::free(record->pixels);
+    record->pixels = nullptr;
+}
+
+int makePicture(ConvRecord* record, const Picture& picture, const ChannelColumns& gathered) {
+    int status = prepareImage(record);
+    if (status == 0) {
+        if (record->referenceRenderer) {
+            status = record->bitsPerSample == 8 ? traceChannel8(record, picture.channel, picture.colour)
+                                                : traceChannel16(record, picture.channel, picture.colour);
+        } else {
+            status = traceColumns(record, gathered.columns[picture.channel], picture.colour);
+        }
+    }
+    if (status == 0) status = writeBitmap(picture.name, record);
+    releasePixels(record);
+    return status;
+}
+
+}  // namespace
+
+void initFileHeader(ConvRecord* record) {
+    // Three bytes per pixel, each row padded to a multiple of four bytes.
+    record->rowStride = 3 * record->width;
+    const std::int32_t rest = record->rowStride % 4;
+    if (rest != 0) record->rowStride += 4 - rest;
+
+    BitmapFileHeader& h = record->fileHeader;
+    h.bfType = 0x4D42;  // "BM"
+    h.bfSize = static_cast<std::uint32_t>(pixelBytes(record) + kPixelOffset);
+    h.bfReserved1 = 0;
+    h.bfReserved2 = 0;
+    h.bfOffBits = kPixelOffset;
+}
+
+void initInfoHeader(ConvRecord* record) {
+    BitmapInfoHeader& h = record->infoHeader;
+    h.biSize = kInfoHeaderSize;
+    h.biWidth = record->width;
+    h.biHeight = record->height;  // positive: the bottom row comes first
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    h.biCompression = 0;
+    h.biSizeImage = 0;
+    h.biXPelsPerMeter = 0;
+    h.biYPelsPerMeter = 0;
+    h.biClrUsed = 0;
+    h.biClrImportant = 0;
+}
+
+int prepareImage(ConvRecord* record) {
+    initFileHeader(record);
+    initInfoHeader(record);
+    record->pixels = nullptr;
+    const std::int64_t size = pixelBytes(record);
+    if (size == 0) return 0;  // a picture without pixels needs no buffer
+    record->pixels = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
+    if (record->pixels == nullptr) {
+        sayErr(text::kNoMemory);
+        return -1;
+    }
+    // White background; the fill bytes at the end of each row are 0xFF too.
+    std::memset(record->pixels, 0xFF, static_cast<std::size_t>(size));
+    return 0;
+}
+
+int writeBitmap(const char* name, ConvRecord* record) {
+    const BitmapFileHeader& f = record->fileHeader;
+    const BitmapInfoHeader& i = record->infoHeader;
+    std::uint8_t headers[kPixelOffset];
+    std::uint8_t* fh = headers;
+    std::uint8_t* ih = headers + kFileHeaderSize;
+    storeLe16(fh + 0,  f.bfType);
+    storeLe32(fh + 2,  f.bfSize);
+    storeLe16(fh + 6,  f.bfReserved1);
+    storeLe16(fh + 8,  f.bfReserved2);
+    storeLe32(fh + 10, f.bfOffBits);
+    storeLe32(ih + 0,  i.biSize);
+    storeLe32(ih + 4,  static_cast<std::uint32_t>(i.biWidth));
+    storeLe32(ih + 8,  static_cast<std::uint32_t>(i.biHeight));
+    storeLe16(ih + 12, i.biPlanes);
+    storeLe16(ih + 14, i.biBitCount);
+    storeLe32(ih + 16, i.biCompression);
+    storeLe32(ih + 20, i.biSizeImage);
+    storeLe32(ih + 24, static_cast<std::uint32_t>(i.biXPelsPerMeter));
+    storeLe32(ih + 28, static_cast<std::uint32_t>(i.biYPelsPerMeter));
+    storeLe32(ih + 32, i.biClrUsed);
+    storeLe32(ih + 36, i.biClrImportant);
+
+    std::FILE* file = openForWriting(name);
+    if (file == nullptr) {
+        sayErr(text::kOutputOpenFailed, name);
+        return -1;
+    }
+    const auto size = static_cast<std::size_t>(pixelBytes(record));
+    bool complete = std::fwrite(fh, kFileHeaderSize, 1, file) == 1 && std::fwrite(ih, kInfoHeaderSize, 1, file) == 1;
+    if (complete && size > 0) complete = std::fwrite(record->pixels, size, 1, file) == 1;
+    // A write that only fails when the buffer is flushed (a full disk) shows
+    // up here; a picture is never reported written when it is not.
+    if (std::fclose(file) != 0) complete = false;
+    return complete ? 0 : -1;
+}
+
+int makeChannelImages(ConvRecord* record) {
+    // Every sample the pictures need is taken before the first picture is
+    // written: the input file may carry the name of an output picture.
+    ChannelColumns gathered;
+    if (!record->referenceRenderer && gatherColumns(record, &gathered) != 0) return -1;
+    if (record->channels != 2) return makePicture(record, kMono, gathered);
+    if (makePicture(record, kLeft, gathered) != 0) return -1;
+    return makePicture(record, kRight, gathered);
+}
+
+}  // namespace korvane

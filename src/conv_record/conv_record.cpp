@@ -1,0 +1,18 @@
+#include "conv_record/conv_record.h"
+
+#include <cstdlib>
+
+namespace korvane {
+
+void releaseRecord(ConvRecord* record) {
+    std::free(record->samples);
+    record->samples = nullptr;
+    std::free(record->pixels);
+    record->pixels = nullptr;
+    if (record->input != nullptr) {
+        std::fclose(record->input);
+        record->input = nullptr;
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,76 @@
+// The record that carries one conversion through every stage of a run, and
+// the line segment the tracer hands to the line drawer.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace korvane {
+
+// The 14-byte file header of a BMP picture.
+struct BitmapFileHeader {
+    std::uint16_t bfType;
+    std::uint32_t bfSize;
+    std::uint16_t bfReserved1;
+    std::uint16_t bfReserved2;
+    std::uint32_t bfOffBits;
+};
+
+// The 40-byte info header of a BMP picture. Its width and height are the
+// bounds within which pixels are drawn.
+struct BitmapInfoHeader {
+    std::uint32_t biSize;
+    std::int32_t biWidth;
+    std::int32_t biHeight;
+    std::uint16_t biPlanes;
+    std::uint16_t biBitCount;
+    std::uint32_t biCompression;
+    std::uint32_t biSizeImage;
+    std::int32_t biXPelsPerMeter;
+    std::int32_t biYPelsPerMeter;
+    std::uint32_t biClrUsed;
+    std::uint32_t biClrImportant;
+};
+
+struct ConvRecord {
+    // What the reader found.
+    std::uint16_t bitsPerSample = 0;
+    std::int32_t dataSize = 0;  // read as unsigned 32 bits, compared as signed
+    std::uint16_t channels = 0;
+    std::uint32_t bytesPerSec = 0;
+    std::uint8_t* samples = nullptr;  // the whole "data" body when it is held in memory
+
+    // The picture being made.
+    BitmapFileHeader fileHeader{};
+    BitmapInfoHeader infoHeader{};
+    std::uint8_t* pixels = nullptr;
+    std::int32_t rowStride = 0;
+
+    // What the user asked for.
+    float startSec = 0.0f;
+    float lengthSec = 0.0f;
+    std::int32_t width = 800;
+    std::int32_t height = 200;
+
+    // Where the "data" body lies when it is left in the file and only the
+    // frames the pictures need are read from it. `input` stays open from the
+    // end of the reader until the channel images have taken their samples.
+    std::FILE* input = nullptr;
+    std::int64_t dataOffset = 0;
+    // Set before reading to draw with the reference renderer, which holds the
+    // whole "data" body in `samples` and draws one segment per frame.
+    bool referenceRenderer = false;
+};
+
+struct Segment {
+    std::int32_t x0;
+    std::int32_t y0;
+    std::int32_t x1;
+    std::int32_t y1;
+};
+
+// Releases what a run may still hold: the sample buffer, the pixel buffer and
+// an input stream left open. Safe to call on any record, more than once.
+void releaseRecord(ConvRecord* record);
+
+}  // namespace korvane
