@@ -1,0 +1,397 @@
+// The built korvane run as a user runs it: arguments, exit status, the exact
+// bytes of both streams, and the pictures it leaves behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/cp932_expect.h"
+#include "support/run_command.h"
+#include "support/wave_builder.h"
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::cp932;
+using testing::runKorvane;
+using testing::ScratchDir;
+
+constexpr int kFailed = 255;  // -1 as a shell sees it
+
+const std::string kUsage =
+    "wav ファイルをビットマップファイルへ変換します.\n\n"
+    "引数に <入力ファイル名> <開始位置:秒> <長さ:秒> を指定してください.\n\n"
+    "例 : korvane  foo.wav 10.1  1.1\n";
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::uint32_t le32At(const Bytes& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+// A picture as read back from its file.
+struct Picture {
+    int width;
+    int height;
+    Bytes pixels;
+};
+
+Picture load(const fs::path& path) {
+    const Bytes b = testing::readFile(path);
+    EXPECT_GE(b.size(), 54u);
+    if (b.size() < 54) return {0, 0, {}};
+    EXPECT_EQ(le32At(b, 2), b.size()) << "bfSize of " << path;
+    return {static_cast<int>(le32At(b, 18)), static_cast<int>(le32At(b, 22)), Bytes(b.begin() + 54, b.end())};
+}
+
+// Pixel bytes of a white picture with the given pixels in one colour.
+Bytes expectedPixels(int width, int height, const std::vector<std::pair<int, int>>& points, std::uint32_t rgb) {
+    const int stride = (3 * width + 3) / 4 * 4;
+    Bytes b(static_cast<std::size_t>(stride * height), 0xFF);
+    for (auto [x, y] : points) {
+        std::uint8_t* p = &b[static_cast<std::size_t>(y * stride + 3 * x)];
+        p[0] = rgb & 0xFF;
+        p[1] = (rgb >> 8) & 0xFF;
+        p[2] = (rgb >> 16) & 0xFF;
+    }
+    return b;
+}
+
+std::string formatLines(unsigned channels, unsigned long rate, unsigned long bytesPerSec, unsigned align,
+                        unsigned bits) {
+    return "             データ形式: 1 (1 = PCM)\n"
+           "           チャンネル数: " + std::to_string(channels) + "\n" +
+           "     サンプリング周波数: " + std::to_string(rate) + " [Hz]\n" +
+           "          バイト数 / 秒: " + std::to_string(bytesPerSec) + " [bytes/sec]\n" +
+           " バイト数×チャンネル数: " + std::to_string(align) + " [bytes]\n" +
+           "    ビット数 / サンプル: " + std::to_string(bits) + " [bits/sample]\n";
+}
+
+// Tools the tests borrow to make and check files. Missing tools skip a test,
+// unless KORVANE_REQUIRE_TOOLS is set, as it is in CI.
+bool haveTool(const std::string& probe) {
+    if (std::system((probe + " >/dev/null 2>&1").c_str()) == 0) return true;
+    if (std::getenv("KORVANE_REQUIRE_TOOLS") != nullptr) ADD_FAILURE() << "required tool missing: " << probe;
+    return false;
+}
+
+class Command : public ::testing::Test {
+protected:
+    fs::path write(const Bytes& bytes, const std::string& name = "in.wav") {
+        testing::writeFile(dir_ / name, bytes);
+        return dir_ / name;
+    }
+    ScratchDir dir_;
+};
+
+TEST_F(Command, WrongArgumentCountPrintsOnlyTheUsage) {
+    const std::vector<std::vector<std::string>> lines = {
+        {}, {"missing.wav"}, {"missing.wav", "0"}, {"missing.wav", "0", "1", "400"},
+        {"missing.wav", "0", "1", "400", "100", "7"}};
+    for (const auto& args : lines) {
+        const auto r = runKorvane(dir_.path(), args);
+        EXPECT_EQ(r.status, kFailed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, cp932(kUsage)) << args.size() << " arguments";
+    }
+    EXPECT_TRUE(filesIn(dir_.path()).empty());
+}
+
+TEST_F(Command, RejectsPictureSizesAndTimesBeforeOpeningTheInput) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string size = "画像の大きさが正しくありません.\n";
+    const std::string times = " 開始位置または長さが正しくありません.\n";
+    const Case cases[] = {
+        {{"missing.wav", "0", "1", "-1", "10"}, size},
+        {{"missing.wav", "0", "1", "10", "-5"}, size},
+        {{"missing.wav", "0", "1", "2147483648", "0"}, size},
+        {{"missing.wav", "0", "1", "99999999999999999999", "1"}, size},
+        {{"missing.wav", "0", "1", "30000", "30000"}, size},  // 2.7 GB of pixels
+        {{"missing.wav", "0", "1", "715827865", "1"}, size},  // 2^31 + 2 bytes in all
+        {{"missing.wav", "0", "1", "-1", "10"}, size},
+        {{"missing.wav", "nan", "1"}, times},
+        {{"missing.wav", "0", "inf"}, times},
+        {{"missing.wav", "-1e39", "1"}, times},
+        {{"missing.wav", "0", "1e400"}, times},
+    };
+    for (const Case& k : cases) {
+        const auto r = runKorvane(dir_.path(), k.args);
+        EXPECT_EQ(r.status, kFailed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, cp932(k.err)) << k.args[1] << " " << k.args[2] << " " << k.args.size();
+    }
+}
+
+TEST_F(Command, AcceptsTheLargestPictureAndZeroSizes) {
+    // Any height is valid without columns: the file is its 54 header bytes.
+    write(testing::pcmWave(1, 8000, 8, Bytes(16, 128)));
+    const auto r = runKorvane(dir_.path(), {"in.wav", "0", "0", "0", "2147483647"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(load(dir_ / "monoWave.bmp").height, 2147483647);
+    EXPECT_EQ(fs::file_size(dir_ / "monoWave.bmp"), 54u);
+}
+
+TEST_F(Command, ConvertsArgumentsByTheCLibraryRules) {
+    write(testing::pcmWave(1, 4, 8, Bytes{10, 20, 30, 40, 50, 60, 70, 80}));
+    struct Case {
+        std::vector<std::string> args;
+        int width;
+        int height;
+        std::string clampSeconds;  // the cut length, or empty when the range fits
+    };
+    const Case cases[] = {
+        {{"in.wav", "0", "1", "400", "100"}, 400, 100, ""},
+        {{"in.wav", "0", "1", "400x", "100"}, 400, 100, ""},
+        {{"in.wav", "0", "1", " +7", "abc"}, 7, 0, ""},
+        {{"in.wav", "abc", "3"}, 800, 200, "2.000000"},   // starts at 0: 8 bytes left, 12 asked
+        {{"in.wav", "1.5s", "2"}, 800, 200, "0.500000"},  // starts at byte 6
+        {{"in.wav", " 1e0", "1"}, 800, 200, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args[1] + " " + k.args[2]);
+        const auto r = runKorvane(dir_.path(), k.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Picture p = load(dir_ / "monoWave.bmp");
+        EXPECT_EQ(p.width, k.width);
+        EXPECT_EQ(p.height, k.height);
+        const std::string cut = k.clampSeconds.empty()
+                                    ? ""
+                                    : " 終了位置がファイルの大きさを超えています\n 長さをファイルの最後に調整しました.\n " +
+                                          k.clampSeconds + " 秒間へ調整しました.\n";
+        EXPECT_EQ(r.err, cp932(" \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 8 [bytes]\n" + cut));
+    }
+}
+
+TEST_F(Command, DrawsStereoLeftRedThenRightBlueAndLeavesMonoAlone) {
+    // Three 8-bit frames on a 4 x 4 picture: xStep 2, yScale 4/255.
+    // Left 0, 128, 64 gives vertices (0,0) (2,3) (4,2); right 191, 0, 128
+    // gives (0,3) (2,0) (4,3). The vertices at x = 4 lie past the edge.
+    write(testing::pcmWave(2, 1, 8, Bytes{0, 191, 128, 0, 64, 128}));
+    testing::writeFile(dir_ / "monoWave.bmp", Bytes{'o', 'l', 'd'});
+    const auto r = runKorvane(dir_.path(), {"in.wav", "0", "3", "4", "4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::string name = "\nファイル名[in.wav]\n";
+    EXPECT_EQ(r.out, cp932(name + formatLines(2, 1, 2, 2, 8) + "\n 時間=3.000\n\n[in.wav] を変換しました.\n"));
+    EXPECT_EQ(r.err, cp932(" \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 6 [bytes]\n"));
+
+    const Picture left = load(dir_ / "leftWave.bmp");
+    EXPECT_EQ(left.pixels, expectedPixels(4, 4, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {3, 2}}, 0xFF0000));
+    const Picture right = load(dir_ / "rightWave.bmp");
+    EXPECT_EQ(right.pixels, expectedPixels(4, 4, {{0, 3}, {1, 2}, {1, 1}, {2, 0}, {3, 1}, {3, 2}}, 0x0000FF));
+    EXPECT_EQ(testing::readFile(dir_ / "monoWave.bmp"), (Bytes{'o', 'l', 'd'}));
+}
+
+TEST_F(Command, MonoAndManyChannelFilesGiveOneBlackPicture) {
+    // Mono 16-bit: one frame at the bottom row, -32768.
+    write(testing::pcmWave(1, 2, 16, testing::samples16({-32768})), "mono.wav");
+    auto r = runKorvane(dir_.path(), {"mono.wav", "0", "1", "2", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(filesIn(dir_.path()), (std::vector<std::string>{"mono.wav", "monoWave.bmp"}));
+    EXPECT_EQ(load(dir_ / "monoWave.bmp").pixels, expectedPixels(2, 2, {{0, 0}}, 0x000000));
+
+    // Four 8-bit channels: only channel 0 is drawn, a line from (0,0) to
+    // (1,255) of which rows 0 to 127 fall in the one column; channel 1
+    // would have drawn row 200.
+    write(testing::pcmWave(4, 1, 8, Bytes{0, 200, 200, 200, 255, 200, 200, 200}), "four.wav");
+    r = runKorvane(dir_.path(), {"four.wav", "0", "2", "1", "255"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::pair<int, int>> column;
+    for (int y = 0; y <= 127; ++y) column.push_back({0, y});
+    EXPECT_EQ(load(dir_ / "monoWave.bmp").pixels, expectedPixels(1, 255, column, 0x000000));
+}
+
+TEST_F(Command, StartBeyondTheDataFailsOnceWithoutPictures) {
+    write(testing::pcmWave(2, 100, 16, Bytes(400, 0)));
+    const auto r = runKorvane(dir_.path(), {"in.wav", "1.5", "1"});
+    EXPECT_EQ(r.status, kFailed);
+    EXPECT_EQ(r.err, cp932(" \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 400 [bytes]\n"
+                           " 開始位置がファイルの大きさを超えています.\n"));
+    EXPECT_EQ(r.out.find(cp932("を変換しました")), std::string::npos);
+    EXPECT_EQ(filesIn(dir_.path()), (std::vector<std::string>{"in.wav"}));
+}
+
+TEST_F(Command, RangePastTheEndIsCutBeforeEachPictureInOrder) {
+    write(testing::pcmWave(2, 100, 16, Bytes(400, 0)));
+    const std::string cut =
+        " 終了位置がファイルの大きさを超えています\n 長さをファイルの最後に調整しました.\n 0.500000 秒間へ調整しました.\n";
+    const auto r = runKorvane(dir_.path(), {"in.wav", "0.5", "2"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, cp932(" \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 400 [bytes]\n" + cut + cut));
+    // Through one pipe the texts keep the order in which they were made.
+    const std::string joined = testing::runKorvaneJoined(dir_.path(), {"in.wav", "0.5", "2"});
+    EXPECT_EQ(joined, cp932("\nファイル名[in.wav]\n \"fmt \"の長さ: 16 [bytes]\n" + formatLines(2, 100, 400, 4, 16) +
+                            "\n \"data\" の長さ: 400 [bytes]\n\n 時間=1.000\n" + cut + cut +
+                            "\n[in.wav] を変換しました.\n"));
+}
+
+TEST_F(Command, StopsAtAPictureThatCannotBeCreated) {
+    write(testing::pcmWave(2, 100, 16, Bytes(400, 0)));
+    fs::create_directory(dir_ / "leftWave.bmp");  // not creatable as a file, even by root
+    const auto r = runKorvane(dir_.path(), {"in.wav", "0", "1"});
+    EXPECT_EQ(r.status, kFailed);
+    EXPECT_EQ(r.err, cp932(" \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 400 [bytes]\n"
+                           "leftWave.bmp をオープンできません.\n"));
+    EXPECT_FALSE(fs::exists(dir_ / "rightWave.bmp"));
+}
+
+TEST_F(Command, ReadFailureMakesNoPictureAndNoCompletionLine) {
+    write(testing::WaveBuilder().chunk("fmt ", testing::pcmFormat(1, 8000, 8)).chunk("data", 50, Bytes(10, 1)).bytes());
+    const auto r = runKorvane(dir_.path(), {"in.wav", "0", "1"});
+    EXPECT_EQ(r.status, kFailed);
+    EXPECT_EQ(r.out, cp932("\nファイル名[in.wav]\n" + formatLines(1, 8000, 8000, 1, 8)));
+    EXPECT_EQ(filesIn(dir_.path()), (std::vector<std::string>{"in.wav"}));
+}
+
+// Random-looking sound with a slow tone, as interleaved little-endian bytes.
+Bytes noisyTone(int channels, int bits, int frames, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes b;
+    for (int i = 0; i < frames; ++i) {
+        for (int c = 0; c < channels; ++c) {
+            const double tone = std::sin(i * 0.0007 * (c + 1));
+            const int noise = static_cast<int>(random() % 2001) - 1000;
+            if (bits == 8) {
+                b.push_back(static_cast<std::uint8_t>(std::clamp(128 + static_cast<int>(100 * tone) + noise / 40, 0, 255)));
+            } else {
+                testing::appendLe16(&b, static_cast<std::uint16_t>(std::clamp(static_cast<int>(28000 * tone) + noise * 4,
+                                                                               -32768, 32767)));
+            }
+        }
+    }
+    return b;
+}
+
+TEST_F(Command, PicturesMatchTheReferenceRendererAcrossReadBuffers) {
+    // Over a megabyte of data, so that frames cross the read buffer.
+    write(testing::pcmWave(2, 44100, 16, noisyTone(2, 16, 300000, 7)), "s16.wav");
+    write(testing::pcmWave(1, 44100, 8, noisyTone(1, 8, 600000, 8)), "m8.wav");
+    write(testing::pcmWave(3, 8000, 16, noisyTone(3, 16, 100000, 9)), "t16.wav");
+    ScratchDir refDir;
+    for (const char* name : {"s16.wav", "m8.wav", "t16.wav"}) fs::copy_file(dir_ / name, refDir / name);
+    const std::vector<std::vector<std::string>> runs = {
+        {"s16.wav", "0", "100"},        {"s16.wav", "2.5", "0.01", "333", "77"}, {"s16.wav", "0.1", "3", "1", "1"},
+        {"m8.wav", "1", "12", "1000", "600"}, {"m8.wav", "13.6", "0.00005", "5", "300"},
+        {"t16.wav", "0", "20", "700", "2"},   {"t16.wav", "3", "0.0004", "640", "480"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
+        const auto fast = runKorvane(dir_.path(), args);
+        const auto reference = testing::runIn(refDir.path(), KORVANE_REFERENCE_BINARY, args);
+        ASSERT_EQ(fast.status, 0) << fast.err;
+        EXPECT_EQ(fast.status, reference.status);
+        EXPECT_EQ(fast.out, reference.out);
+        EXPECT_EQ(fast.err, reference.err);
+        for (const char* picture : {"monoWave.bmp", "leftWave.bmp", "rightWave.bmp"}) {
+            ASSERT_EQ(fs::exists(dir_ / picture), fs::exists(refDir / picture)) << picture;
+            if (fs::exists(dir_ / picture)) {
+                EXPECT_TRUE(testing::readFile(dir_ / picture) == testing::readFile(refDir / picture)) << picture;
+                fs::remove(dir_ / picture);
+                fs::remove(refDir / picture);
+            }
+        }
+    }
+}
+
+TEST_F(Command, InputNamedLikeAPictureIsReadBeforeItIsReplaced) {
+    const Bytes wave = testing::pcmWave(2, 8000, 16, noisyTone(2, 16, 8000, 3));
+    write(wave, "leftWave.bmp");
+    ScratchDir refDir;
+    testing::writeFile(refDir / "in.wav", wave);
+    ASSERT_EQ(runKorvane(dir_.path(), {"leftWave.bmp", "0", "1"}).status, 0);
+    ASSERT_EQ(testing::runIn(refDir.path(), KORVANE_REFERENCE_BINARY, {"in.wav", "0", "1"}).status, 0);
+    EXPECT_TRUE(testing::readFile(dir_ / "leftWave.bmp") == testing::readFile(refDir / "leftWave.bmp"));
+    EXPECT_TRUE(testing::readFile(dir_ / "rightWave.bmp") == testing::readFile(refDir / "rightWave.bmp"));
+}
+
+#ifndef _WIN32
+TEST_F(Command, ReadsAnInputThatCannotSeek) {
+    write(testing::WaveBuilder()
+              .chunk("LIST", Bytes(5, 'x'))
+              .chunk("fmt ", testing::pcmFormat(2, 8000, 16))
+              .chunk("data", noisyTone(2, 16, 4000, 5))
+              .bytes());
+    ScratchDir refDir;
+    fs::copy_file(dir_ / "in.wav", refDir / "in.wav");
+    const auto piped = testing::runIn(dir_.path(), "sh", {"-c", "cat in.wav | " KORVANE_BINARY " /dev/stdin 0.1 0.3 300 100"});
+    const auto direct = runKorvane(refDir.path(), {"in.wav", "0.1", "0.3", "300", "100"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err, direct.err);
+    EXPECT_TRUE(testing::readFile(dir_ / "leftWave.bmp") == testing::readFile(refDir / "leftWave.bmp"));
+    EXPECT_TRUE(testing::readFile(dir_ / "rightWave.bmp") == testing::readFile(refDir / "rightWave.bmp"));
+}
+
+TEST_F(Command, ReadsFilesWrittenByOtherTools) {
+    struct Maker {
+        std::string probe;
+        std::string command;
+        std::string listLine;  // a chunk line the tool's file is known to carry, or empty
+    };
+    const Maker makers[] = {
+        {"sox --version", "sox -n -r 22050 -c 2 -b 16 out.wav synth 1.5 sine 440 sine 660", ""},
+        {"ffmpeg -version",
+         "ffmpeg -loglevel error -f lavfi -i sine=frequency=300:duration=1.5 -ac 1 -ar 11025 -c:a pcm_u8 out.wav",
+         " \"LIST\"の長さ:"},
+        {"python3 --version",
+         "python3 -c \"import wave,math; w=wave.open('out.wav','wb'); w.setnchannels(1); w.setsampwidth(2); "
+         "w.setframerate(16000); w.writeframes(b''.join(int(9000*math.sin(i/9)).to_bytes(2,'little',signed=True) "
+         "for i in range(24000))); w.close()\"",
+         ""},
+    };
+    for (const Maker& m : makers) {
+        SCOPED_TRACE(m.probe);
+        if (!haveTool(m.probe)) continue;
+        ScratchDir d;
+        ScratchDir refDir;
+        ASSERT_EQ(std::system(("cd " + d.path().string() + " && " + m.command).c_str()), 0);
+        fs::copy_file(d / "out.wav", refDir / "out.wav");
+        const auto r = runKorvane(d.path(), {"out.wav", "0.2", "1.1"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(cp932("\n 時間=1.500\n")), std::string::npos);
+        if (!m.listLine.empty()) {
+            EXPECT_NE(r.out.find(cp932(m.listLine)), std::string::npos);
+        }
+        testing::runIn(refDir.path(), KORVANE_REFERENCE_BINARY, {"out.wav", "0.2", "1.1"});
+        for (const char* picture : {"monoWave.bmp", "leftWave.bmp", "rightWave.bmp"}) {
+            if (fs::exists(refDir / picture)) {
+                EXPECT_TRUE(testing::readFile(d / picture) == testing::readFile(refDir / picture)) << picture;
+            }
+        }
+    }
+}
+
+TEST_F(Command, PicturesOpenInAnIndependentReader) {
+    if (!haveTool("/usr/bin/python3 -c 'import PIL'")) {
+        GTEST_SKIP() << "python3-pil is not installed";
+    }
+    write(testing::pcmWave(2, 1, 8, Bytes{0, 191, 128, 0, 64, 128}));
+    ASSERT_EQ(runKorvane(dir_.path(), {"in.wav", "0", "3", "5", "4"}).status, 0);
+    const auto r = testing::runIn(
+        dir_.path(), "/usr/bin/python3",
+        {"-c", "from PIL import Image\n"
+               "for n in ('leftWave.bmp', 'rightWave.bmp'):\n"
+               "    im = Image.open(n)\n"
+               "    print(n, im.format, im.mode, im.size, sorted(set(im.getdata())))\n"});
+    EXPECT_EQ(r.out,
+              "leftWave.bmp BMP RGB (5, 4) [(255, 0, 0), (255, 255, 255)]\n"
+              "rightWave.bmp BMP RGB (5, 4) [(0, 0, 255), (255, 255, 255)]\n");
+}
+#endif
+
+}  // namespace
+}  // namespace korvane

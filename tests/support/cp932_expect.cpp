@@ -1,0 +1,63 @@
+#include "support/cp932_expect.h"
+
+#include <map>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+#endif
+
+namespace korvane::testing {
+namespace {
+
+#ifdef _WIN32
+std::string encode(const std::string& utf8) {
+    const int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                                         nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(wide), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), wide);
+    BOOL lossy = FALSE;
+    const int size = WideCharToMultiByte(932, 0, w.data(), wide, nullptr, 0, nullptr, &lossy);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(932, 0, w.data(), wide, out.data(), size, nullptr, &lossy);
+    if (lossy) throw std::runtime_error("text has no CP932 form: " + utf8);
+    return out;
+}
+#else
+std::string encode(const std::string& utf8) {
+    char inName[] = "/tmp/korvane-cp932-XXXXXX";
+    const int fd = mkstemp(inName);
+    if (fd < 0) throw std::runtime_error("no temporary file");
+    close(fd);
+    {
+        std::ofstream in(inName, std::ios::binary);
+        in << utf8;
+    }
+    const std::string command = std::string("iconv -f UTF-8 -t CP932 ") + inName;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    const int status = pclose(pipe);
+    std::remove(inName);
+    if (status != 0) throw std::runtime_error("iconv failed on: " + utf8);
+    return out;
+}
+#endif
+
+}  // namespace
+
+std::string cp932(const std::string& utf8) {
+    static std::map<std::string, std::string> cache;
+    auto found = cache.find(utf8);
+    if (found != cache.end()) return found->second;
+    return cache[utf8] = encode(utf8);
+}
+
+}  // namespace korvane::testing

@@ -1,0 +1,114 @@
+#include "support/run_command.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+
+#include "support/wave_builder.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace korvane::testing {
+namespace {
+
+// Built by appending: GCC 12 warns falsely about `"literal" + string`.
+std::string quoted(const std::string& s) {
+    std::string q(1, '"');
+    q += s;
+    q += '"';
+    return q;
+}
+
+int exitStatusOf(int raw) {
+#ifdef _WIN32
+    return raw & 0xFF;
+#else
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + raw;
+#endif
+}
+
+std::string asText(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+
+std::string commandLine(const std::string& binary, const std::vector<std::string>& args) {
+    std::string line = quoted(binary);
+    for (const std::string& a : args) {
+        line += ' ';
+        line += quoted(a);
+    }
+    return line;
+}
+
+// Runs a shell line in `dir`; the capture files lie beside it, not in it.
+int runShell(const std::filesystem::path& dir, const std::string& line) {
+#ifdef _WIN32
+    // cmd.exe strips the outer quotes of a line that starts with one.
+    std::string full(1, '"');
+    full += "cd /d ";
+    full += quoted(dir.string());
+    full += " && ";
+    full += line;
+    full += '"';
+    return exitStatusOf(std::system(full.c_str()));
+#else
+    std::string full = "cd ";
+    full += quoted(dir.string());
+    full += " && ";
+    full += line;
+    return exitStatusOf(std::system(full.c_str()));
+#endif
+}
+
+std::filesystem::path captureFile(const std::filesystem::path& dir, const std::string& stream) {
+    return dir.parent_path() / (dir.filename().string() + stream);
+}
+
+std::string takeCapture(const std::filesystem::path& path) {
+    std::string text = asText(readFile(path));
+    std::filesystem::remove(path);
+    return text;
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device seed;
+    const auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        path_ = base / ("korvane-test-" + std::to_string(seed()) + "-" + std::to_string(counter++));
+        if (std::filesystem::create_directory(path_)) break;
+    }
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+RunResult runIn(const std::filesystem::path& dir, const std::string& binary, const std::vector<std::string>& args) {
+    const auto out = captureFile(dir, ".stdout");
+    const auto err = captureFile(dir, ".stderr");
+    RunResult result;
+    result.status =
+        runShell(dir, commandLine(binary, args) + " >" + quoted(out.string()) + " 2>" + quoted(err.string()));
+    result.out = takeCapture(out);
+    result.err = takeCapture(err);
+    return result;
+}
+
+std::string runKorvaneJoined(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+    const auto both = captureFile(dir, ".both");
+    runShell(dir, commandLine(KORVANE_BINARY, args) + " >" + quoted(both.string()) + " 2>&1");
+    return takeCapture(both);
+}
+
+RunResult runKorvane(const std::filesystem::path& dir, const std::vector<std::string>& args) {
+    return runIn(dir, KORVANE_BINARY, args);
+}
+
+}  // namespace korvane::testing

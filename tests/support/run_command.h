@@ -1,0 +1,42 @@
+// Running the built korvane as a user would, in a directory of its own, and
+// capturing what it writes on each stream.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace korvane::testing {
+
+// A fresh empty directory, removed with everything in it at the end.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct RunResult {
+    int status = 0;  // the exit status as a shell sees it: -1 is 255
+    std::string out;
+    std::string err;
+};
+
+// Runs `binary` with `args` in `dir`. Arguments are passed in double quotes,
+// so they may hold spaces but not quotes.
+RunResult runIn(const std::filesystem::path& dir, const std::string& binary, const std::vector<std::string>& args);
+
+// The same with korvane itself.
+RunResult runKorvane(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+// Runs korvane with both streams into one file, as `2>&1` does, and returns
+// what that file holds.
+std::string runKorvaneJoined(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+}  // namespace korvane::testing

@@ -1,0 +1,273 @@
+// The WAVE reader: what it prints for each chunk, what it accepts, and each
+// way a file is turned down.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "conv_record/conv_record.h"
+#include "support/cp932_expect.h"
+#include "support/run_command.h"
+#include "support/wave_builder.h"
+#include "wave/wave.h"
+
+namespace korvane {
+namespace {
+
+using testing::Bytes;
+using testing::cp932;
+using testing::formatBlock;
+using testing::pcmFormat;
+using testing::ScratchDir;
+using testing::WaveBuilder;
+
+struct ReadOutcome {
+    int status;
+    std::string out;
+    std::string err;
+    ConvRecord record;
+};
+
+ReadOutcome readCaptured(const std::string& path, bool wholeData = false) {
+    ReadOutcome o{};
+    o.record.referenceRenderer = wholeData;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    o.status = readWave(path.c_str(), &o.record);
+    std::fflush(stdout);
+    o.out = ::testing::internal::GetCapturedStdout();
+    o.err = ::testing::internal::GetCapturedStderr();
+    return o;
+}
+
+// The six lines of a format block, written out from the texts as they are
+// meant to read.
+std::string formatLines(unsigned tag, unsigned channels, unsigned long rate, unsigned long bytesPerSec,
+                        unsigned align, unsigned bits) {
+    return "             データ形式: " + std::to_string(tag) + " (1 = PCM)\n" +
+           "           チャンネル数: " + std::to_string(channels) + "\n" +
+           "     サンプリング周波数: " + std::to_string(rate) + " [Hz]\n" +
+           "          バイト数 / 秒: " + std::to_string(bytesPerSec) + " [bytes/sec]\n" +
+           " バイト数×チャンネル数: " + std::to_string(align) + " [bytes]\n" +
+           "    ビット数 / サンプル: " + std::to_string(bits) + " [bits/sample]\n";
+}
+
+std::string nameLine(const std::string& path) { return "\nファイル名[" + path + "]\n"; }
+
+class WaveReader : public ::testing::Test {
+protected:
+    std::string write(const Bytes& bytes, const std::string& name = "in.wav") {
+        const auto path = (dir_ / name).string();
+        testing::writeFile(path, bytes);
+        return path;
+    }
+    ScratchDir dir_;
+};
+
+TEST_F(WaveReader, ReportsCanonicalFileAndKeepsItsFormat) {
+    const Bytes data(17640, 0x80);
+    const std::string path = write(testing::pcmWave(2, 22050, 16, data));
+    ReadOutcome o = readCaptured(path);
+    ASSERT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, cp932(nameLine(path) + formatLines(1, 2, 22050, 88200, 4, 16) + "\n 時間=0.200\n"));
+    EXPECT_EQ(o.err, cp932(" \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 17640 [bytes]\n"));
+    EXPECT_EQ(o.record.channels, 2);
+    EXPECT_EQ(o.record.bitsPerSample, 16);
+    EXPECT_EQ(o.record.bytesPerSec, 88200u);
+    EXPECT_EQ(o.record.dataSize, 17640);
+    EXPECT_EQ(o.record.dataOffset, 44);
+    releaseRecord(&o.record);
+}
+
+TEST_F(WaveReader, HoldsTheWholeDataBodyWhenAsked) {
+    const Bytes data = {1, 2, 3, 4, 5, 6};
+    const std::string path = write(testing::pcmWave(1, 8000, 8, data));
+    ReadOutcome o = readCaptured(path, true);
+    ASSERT_EQ(o.status, 0);
+    ASSERT_NE(o.record.samples, nullptr);
+    EXPECT_EQ(Bytes(o.record.samples, o.record.samples + 6), data);
+    EXPECT_EQ(o.record.input, nullptr);
+    releaseRecord(&o.record);
+}
+
+// Files the reader turns down, with what it prints on each stream.
+struct Rejection {
+    const char* what;
+    Bytes file;
+    std::string outAfterName;  // UTF-8, after the file-name line
+    std::string err;           // UTF-8
+};
+
+Bytes firstBytes(Bytes b, std::size_t n) {
+    b.resize(n);
+    return b;
+}
+
+Bytes riffOnly(const std::string& riff, const std::string& wave) { return WaveBuilder(riff, wave).bytes(); }
+
+std::vector<Rejection> rejections() {
+    const std::string fmtLine = " \"fmt \"の長さ: 16 [bytes]\n";
+    return {
+        {"an empty file", {}, "", " 0 で読み込み失敗.\n"},
+        {"eleven bytes", Bytes(11, 'R'), "", " 11 で読み込み失敗.\n"},
+        {"RIFX instead of RIFF", riffOnly("RIFX", "WAVE"), "", "'RIFF' フォーマットでない.\n"},
+        {"neither mark", riffOnly("RIFX", "AVI "), "", "'WAVE' が無い.\n"},
+        {"format block cut short",
+         WaveBuilder().chunk("fmt ", 16, {1, 0, 1, 0}).bytes(), "", fmtLine},
+        {"format tag 3",
+         WaveBuilder().chunk("fmt ", formatBlock(3, 1, 8000, 32000, 4, 32)).bytes(),
+         formatLines(3, 1, 8000, 32000, 4, 32),
+         fmtLine + "\nこのプログラムは無圧縮PCMのみを対象とします.\nこのwavファイルの形式は 0003 です．\n"},
+        {"extensible format tag, upper-case code",
+         WaveBuilder().chunk("fmt ", formatBlock(0xFFFE, 2, 48000, 288000, 6, 24)).bytes(),
+         formatLines(0xFFFE, 2, 48000, 288000, 6, 24),
+         fmtLine + "\nこのプログラムは無圧縮PCMのみを対象とします.\nこのwavファイルの形式は FFFE です．\n"},
+        {"24-bit samples",
+         WaveBuilder().chunk("fmt ", formatBlock(1, 2, 48000, 288000, 6, 24)).bytes(),
+         formatLines(1, 2, 48000, 288000, 6, 24),
+         fmtLine + "\nこのプログラムは8/16ビットサンプリングされたものを対象とします\nこのwavファイルの bits/secは 24 です．\n"},
+        {"format chunk declaring 14 bytes reads the data identifier as bits",
+         WaveBuilder().chunk("fmt ", 14, firstBytes(formatBlock(1, 1, 8000, 8000, 1, 8), 14))
+             .chunk("data", {1, 2}).bytes(),
+         formatLines(1, 1, 8000, 8000, 1, 0x6164),
+         " \"fmt \"の長さ: 14 [bytes]\n\nこのプログラムは8/16ビットサンプリングされたものを対象とします\n"
+         "このwavファイルの bits/secは 24932 です．\n"},
+        {"no channels",
+         WaveBuilder().chunk("fmt ", formatBlock(1, 0, 8000, 8000, 1, 8)).bytes(),
+         formatLines(1, 0, 8000, 8000, 1, 8), fmtLine + "\nチャンネル数が 0 です.\n"},
+        {"no bytes per second",
+         WaveBuilder().chunk("fmt ", formatBlock(1, 1, 8000, 0, 1, 8)).bytes(),
+         formatLines(1, 1, 8000, 0, 1, 8), fmtLine + "\nバイト数 / 秒 が 0 です.\n"},
+        {"empty data chunk",
+         WaveBuilder().chunk("fmt ", pcmFormat(1, 8000, 8)).chunk("data", {}).bytes(),
+         formatLines(1, 1, 8000, 8000, 1, 8),
+         fmtLine + "\n \"data\" の長さ: 0 [bytes]\nメモリが確保できません.\n"},
+        {"data chunk longer than the file",
+         WaveBuilder().chunk("fmt ", pcmFormat(1, 8000, 8)).chunk("data", 100, Bytes(99, 1)).bytes(),
+         formatLines(1, 1, 8000, 8000, 1, 8),
+         fmtLine + "\n \"data\" の長さ: 100 [bytes]\n読み込みに失敗しました.\n"},
+        {"data chunk declaring 4 GiB - 1 in a small file",
+         WaveBuilder().chunk("fmt ", pcmFormat(1, 8000, 8)).chunk("data", 0xFFFFFFFF, Bytes(8, 1)).bytes(),
+         formatLines(1, 1, 8000, 8000, 1, 8),
+         fmtLine + "\n \"data\" の長さ: -1 [bytes]\n読み込みに失敗しました.\n"},
+        {"no format chunk", WaveBuilder().chunk("data", {1, 2}).bytes(), "",
+         "\n \"data\" の長さ: 2 [bytes]\n'fmt ' チャンクが無い.\n"},
+        {"no data chunk", WaveBuilder().chunk("fmt ", pcmFormat(1, 8000, 8)).bytes(),
+         formatLines(1, 1, 8000, 8000, 1, 8), fmtLine + "'data' チャンクが無い.\n"},
+        {"neither chunk", riffOnly("RIFF", "WAVE"), "", "'fmt ' チャンクが無い.\n"},
+        {"a rejected format stops the walk before later chunks",
+         WaveBuilder().chunk("fmt ", formatBlock(2, 1, 8000, 8000, 1, 4)).chunk("LIST", {1, 2, 3, 4}).bytes(),
+         formatLines(2, 1, 8000, 8000, 1, 4),
+         fmtLine + "\nこのプログラムは無圧縮PCMのみを対象とします.\nこのwavファイルの形式は 0002 です．\n"},
+    };
+}
+
+TEST_F(WaveReader, RejectsEachFaultWithItsTexts) {
+    for (const Rejection& r : rejections()) {
+        SCOPED_TRACE(r.what);
+        const std::string path = write(r.file);
+        ReadOutcome o = readCaptured(path);
+        EXPECT_EQ(o.status, -1);
+        EXPECT_EQ(o.out, cp932(nameLine(path) + r.outAfterName));
+        EXPECT_EQ(o.err, cp932(r.err));
+        EXPECT_EQ(o.record.samples, nullptr);
+        EXPECT_EQ(o.record.input, nullptr);
+    }
+}
+
+TEST_F(WaveReader, ReportsAnInputThatCannotBeOpened) {
+    const std::string path = (dir_ / "missing.wav").string();
+    ReadOutcome o = readCaptured(path);
+    EXPECT_EQ(o.status, -1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, cp932(" " + path + "をオープンできません.\n"));
+}
+
+// Chunk walks that succeed, with the lines between the name and duration.
+struct Walk {
+    const char* what;
+    Bytes file;
+    std::string out;  // UTF-8, between the name line and the duration line
+    std::string err;  // UTF-8
+    std::int32_t dataSize;
+    std::int64_t dataOffset;
+};
+
+std::vector<Walk> walks() {
+    const Bytes fmt8 = pcmFormat(1, 8000, 8);
+    const std::string lines8 = formatLines(1, 1, 8000, 8000, 1, 8);
+    Bytes fmt18 = fmt8;
+    fmt18.insert(fmt18.end(), {0, 0});
+    Bytes fmt40 = fmt8;
+    fmt40.resize(40, 0xEE);
+    return {
+        {"LIST before and after the data is reported on standard output and skipped",
+         WaveBuilder().chunk("LIST", Bytes(26, 'x')).chunk("fmt ", fmt8).chunk("data", {1, 2, 3})
+             .chunk("LIST", Bytes(4, 'y')).bytes(),
+         " \"LIST\"の長さ: 26 [bytes]\n" + lines8 + " \"LIST\"の長さ: 4 [bytes]\n",
+         " \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 3 [bytes]\n", 3, 12 + 34 + 24 + 8},
+        {"fmt of 18 and 40 bytes: only 16 are read, the walk goes on after the body",
+         WaveBuilder().chunk("fmt ", fmt18).chunk("fmt ", fmt40).chunk("data", {1}).bytes(),
+         lines8 + lines8,
+         " \"fmt \"の長さ: 18 [bytes]\n \"fmt \"の長さ: 40 [bytes]\n\n \"data\" の長さ: 1 [bytes]\n", 1,
+         12 + 26 + 48 + 8},
+        {"data before fmt, and no pad byte after an odd body",
+         WaveBuilder().chunk("data", {9, 9, 9}).chunk("fmt ", fmt8).bytes(), lines8,
+         "\n \"data\" の長さ: 3 [bytes]\n \"fmt \"の長さ: 16 [bytes]\n", 3, 20},
+        {"a second data chunk replaces the first",
+         WaveBuilder().chunk("fmt ", fmt8).chunk("data", {1, 2, 3, 4}).chunk("data", {5, 6}).bytes(), lines8,
+         " \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 4 [bytes]\n\n \"data\" の長さ: 2 [bytes]\n", 2,
+         12 + 24 + 12 + 8},
+        {"a trailing partial header ends the walk",
+         WaveBuilder().chunk("fmt ", fmt8).chunk("data", {1}).raw({'L', 'I', 'S', 'T', 9, 0, 0}).bytes(), lines8,
+         " \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 1 [bytes]\n", 1, 44},
+        {"a chunk running past the end ends the walk",
+         WaveBuilder().chunk("fmt ", fmt8).chunk("data", {1}).chunk("junk", 5000, {1, 2}).bytes(),
+         lines8 + " \"junk\"の長さ: 5000 [bytes]\n",
+         " \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 1 [bytes]\n", 1, 44},
+        {"a size of 2^31 or more prints as negative and ends the walk",
+         WaveBuilder().chunk("fmt ", fmt8).chunk("data", {1}).chunk("big ", 0xFFFFFFF0, {}).chunk("data", {1, 2})
+             .bytes(),
+         lines8 + " \"big \"の長さ: -16 [bytes]\n",
+         " \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 1 [bytes]\n", 1, 44},
+        {"a chunk whose end reaches 2^31 ends the walk",
+         WaveBuilder().chunk("fmt ", fmt8).chunk("data", {1}).chunk("big ", 0x7FFFFFD0, {}).chunk("data", {1, 2})
+             .bytes(),
+         lines8 + " \"big \"の長さ: 2147483600 [bytes]\n",
+         " \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 1 [bytes]\n", 1, 44},
+    };
+}
+
+TEST_F(WaveReader, WalksEveryChunkToTheEnd) {
+    for (const Walk& w : walks()) {
+        SCOPED_TRACE(w.what);
+        const std::string path = write(w.file);
+        ReadOutcome o = readCaptured(path);
+        EXPECT_EQ(o.status, 0);
+        char duration[64];
+        std::snprintf(duration, sizeof duration, "\n 時間=%.3f\n", w.dataSize / 8000.0);
+        EXPECT_EQ(o.out, cp932(nameLine(path) + w.out + duration));
+        EXPECT_EQ(o.err, cp932(w.err));
+        EXPECT_EQ(o.record.dataSize, w.dataSize);
+        EXPECT_EQ(o.record.dataOffset, w.dataOffset);
+        releaseRecord(&o.record);
+    }
+}
+
+TEST_F(WaveReader, WritesIdentifierBytesUnchanged) {
+    // Zero bytes and bytes above 0x7F go into the length line as they are.
+    const Bytes id = {0x00, 0x82, 0xA0, 0xFF};
+    Bytes file = WaveBuilder().chunk("fmt ", pcmFormat(1, 8000, 8)).chunk("data", {1}).bytes();
+    file.insert(file.end(), id.begin(), id.end());
+    testing::appendLe32(&file, 2);
+    file.insert(file.end(), {7, 7});
+    const std::string path = write(file);
+    ReadOutcome o = readCaptured(path);
+    ASSERT_EQ(o.status, 0);
+    const std::string expectedLine = " \"" + std::string(id.begin(), id.end()) + "\"" + cp932("の長さ: 2 [bytes]\n");
+    EXPECT_NE(o.out.find(expectedLine), std::string::npos);
+    releaseRecord(&o.record);
+}
+
+}  // namespace
+}  // namespace korvane
