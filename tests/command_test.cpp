@@ -79,13 +79,16 @@ std::string formatLines(unsigned channels, unsigned long rate, unsigned long byt
            "    ビット数 / サンプル: " + std::to_string(bits) + " [bits/sample]\n";
 }
 
+#ifndef _WIN32
 // Tools the tests borrow to make and check files. Missing tools skip a test,
-// unless KORVANE_REQUIRE_TOOLS is set, as it is in CI.
+// unless KORVANE_REQUIRE_TOOLS is set, as it is in CI. Only the POSIX tests
+// below borrow any.
 bool haveTool(const std::string& probe) {
     if (std::system((probe + " >/dev/null 2>&1").c_str()) == 0) return true;
     if (std::getenv("KORVANE_REQUIRE_TOOLS") != nullptr) ADD_FAILURE() << "required tool missing: " << probe;
     return false;
 }
+#endif
 
 class Command : public ::testing::Test {
 protected:
