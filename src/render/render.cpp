@@ -218,20 +218,28 @@ T loadSample(const std::uint8_t* p) {
 
 template <typename T>
 void reduceLanes(const std::uint8_t* p, std::int64_t elements, LaneExtremes<T>* lanes) {
+    // Local copies: the compiler can see that stores to them never touch the
+    // samples, so it vectorises without a runtime overlap check.
+    T low[kLanes];
+    T high[kLanes];
+    std::copy(std::begin(lanes->low), std::end(lanes->low), low);
+    std::copy(std::begin(lanes->high), std::end(lanes->high), high);
     std::int64_t j = 0;
     for (; j + kLanes <= elements; j += kLanes) {
         const std::uint8_t* block = p + j * static_cast<std::int64_t>(sizeof(T));
         for (int l = 0; l < kLanes; ++l) {
             const T v = loadSample<T>(block + l * sizeof(T));
-            lanes->low[l] = std::min(lanes->low[l], v);
-            lanes->high[l] = std::max(lanes->high[l], v);
+            low[l] = std::min(low[l], v);
+            high[l] = std::max(high[l], v);
         }
     }
     for (int l = 0; j < elements; ++j, ++l) {
         const T v = loadSample<T>(p + j * static_cast<std::int64_t>(sizeof(T)));
-        lanes->low[l] = std::min(lanes->low[l], v);
-        lanes->high[l] = std::max(lanes->high[l], v);
+        low[l] = std::min(low[l], v);
+        high[l] = std::max(high[l], v);
     }
+    std::copy(low, low + kLanes, lanes->low);
+    std::copy(high, high + kLanes, lanes->high);
 }
 
 // Sample values as the pictures use them: 8-bit samples as they are, 16-bit
