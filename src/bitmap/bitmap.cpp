@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "byte_order/byte_order.h"
 #include "console/console.h"
@@ -50,9 +51,13 @@ int makePicture(ConvRecord* record, const Picture& picture, const ChannelColumns
 
 void initFileHeader(ConvRecord* record) {
     // Three bytes per pixel, each row padded to a multiple of four bytes.
-    record->rowStride = 3 * record->width;
-    const std::int32_t rest = record->rowStride % 4;
-    if (rest != 0) record->rowStride += 4 - rest;
+    // Counted in 64 bits: a picture without rows may be up to 2^31 - 1 pixels
+    // wide, a row no 32-bit count holds; no row of it is ever stored, so its
+    // stride is left at 0.
+    std::int64_t stride = std::int64_t{3} * record->width;
+    const std::int64_t rest = stride % 4;
+    if (rest != 0) stride += 4 - rest;
+    record->rowStride = stride <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(stride) : 0;
 
     BitmapFileHeader& h = record->fileHeader;
     h.bfType = 0x4D42;  // "BM"
