@@ -52,7 +52,10 @@ inline constexpr Mapping kTable[] = {
     {0x9593, 0x8AD4}, {0xFF0E, 0x8144},
 };
 
-consteval std::uint16_t codeOf(char32_t codePoint) {
+// constexpr, not consteval: clang 14 refuses a consteval call inside the
+// consteval template below. It is only called from there, so it still runs
+// while compiling, and its throw still makes an unknown character an error.
+constexpr std::uint16_t codeOf(char32_t codePoint) {
     for (const Mapping& m : kTable) {
         if (m.codePoint == codePoint) return m.code;
     }

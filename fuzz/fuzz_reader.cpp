@@ -1,0 +1,57 @@
+// fuzz_reader: the WAVE reader alone, on whatever bytes the fuzzer makes.
+//
+// Each input is read three ways: from a file whose "data" body is left in
+// it, from a file whose body is held in memory (as the reference renderer
+// asks), and through a pipe, which the reader holds whole before walking it.
+// After a successful read the first and last byte of the body are fetched,
+// and the record is released.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "conv_record/conv_record.h"
+#include "scratch_dir.h"
+#include "wave/wave.h"
+
+namespace {
+
+void readOnce(const char* name, bool wholeData) {
+    korvane::ConvRecord record;
+    record.referenceRenderer = wholeData;
+    const int status = korvane::readWave(name, &record);
+    if (status != 0 && status != -1) std::abort();
+    if (status == 0) {
+        if (record.dataSize <= 0) std::abort();  // the reader accepts no empty body
+        std::uint8_t byte;
+        korvane::readDataBytes(&record, 0, &byte, 1);
+        korvane::readDataBytes(&record, record.dataSize - 1, &byte, 1);
+    }
+    korvane::releaseRecord(&record);
+}
+
+// Small enough to sit in a pipe's buffer before the reader starts.
+constexpr std::size_t kPipeBytes = 60000;
+
+void readThroughPipe(const std::uint8_t* data, std::size_t size) {
+    int ends[2];
+    if (pipe(ends) != 0) std::abort();
+    if (size > 0 && write(ends[1], data, size) != static_cast<ssize_t>(size)) std::abort();
+    close(ends[1]);
+    const std::string name = "/dev/fd/" + std::to_string(ends[0]);
+    readOnce(name.c_str(), false);
+    close(ends[0]);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const korvane::fuzz::ScratchDir dir;
+    static const std::string path = (dir.path() / "in.wav").string();
+    korvane::fuzz::writeWhole(path.c_str(), data, size);
+    readOnce(path.c_str(), false);
+    readOnce(path.c_str(), true);
+    if (size <= kPipeBytes) readThroughPipe(data, size);
+    return 0;
+}
