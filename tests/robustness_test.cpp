@@ -1,0 +1,547 @@
+// Hostile input: files and arguments made to break korvane. Whatever it is
+// given, a run ends with status 0 or -1, says why on standard error when it
+// fails, leaves only whole pictures when it succeeds, closes every stream it
+// opened, and takes memory and time in proportion to the file, not to the
+// sizes the file declares. The sanitizer build runs the same tests and adds
+// that no memory error or leak happens on the way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conv_record/conv_record.h"
+#include "main/cli.h"
+#include "support/cp932_expect.h"
+#include "support/run_command.h"
+#include "support/wave_builder.h"
+#include "wave/wave.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANE_TEST_ASAN 1
+#endif
+#endif
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Bytes;
+using testing::formatBlock;
+using testing::pcmFormat;
+using testing::ScratchDir;
+using testing::WaveBuilder;
+
+const char* const kPictureNames[] = {"monoWave.bmp", "leftWave.bmp", "rightWave.bmp"};
+
+// Makes `dir` the current directory for as long as it lives: korvane writes
+// its pictures into the current directory.
+class InDirectory {
+public:
+    explicit InDirectory(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
+    ~InDirectory() { fs::current_path(previous_); }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    fs::path previous_;
+};
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// One whole run in this process, with both streams captured. The first
+// argument is the input name; the command name is put before it.
+Outcome runInProcess(const std::vector<std::string>& args, bool referenceRenderer = false) {
+    std::vector<std::string> texts{"korvane"};
+    texts.insert(texts.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& t : texts) argv.push_back(t.data());
+    argv.push_back(nullptr);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    Outcome o{};
+    o.status = runCommand(static_cast<int>(texts.size()), argv.data(), referenceRenderer);
+    std::fflush(stdout);
+    o.out = ::testing::internal::GetCapturedStdout();
+    o.err = ::testing::internal::GetCapturedStderr();
+    return o;
+}
+
+// The reader alone, both ways it can leave the "data" body, with its output
+// swallowed. Returns the two statuses.
+std::pair<int, int> readQuietly(const std::string& path) {
+    int status[2];
+    for (int whole = 0; whole < 2; ++whole) {
+        ConvRecord record;
+        record.referenceRenderer = whole == 1;
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        status[whole] = readWave(path.c_str(), &record);
+        std::fflush(stdout);
+        ::testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStderr();
+        if (status[whole] != 0) {
+            EXPECT_EQ(record.samples, nullptr);
+            EXPECT_EQ(record.input, nullptr);
+        }
+        releaseRecord(&record);
+    }
+    return {status[0], status[1]};
+}
+
+std::uint32_t le32At(const Bytes& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+void removePictures(const fs::path& dir) {
+    for (const char* name : kPictureNames) fs::remove(dir / name);
+}
+
+std::vector<std::string> picturesIn(const fs::path& dir) {
+    std::vector<std::string> found;
+    for (const char* name : kPictureNames) {
+        if (fs::exists(dir / name)) found.push_back(name);
+    }
+    return found;
+}
+
+// A written picture is whole: as long as its header says, with the width and
+// height that were asked for and 24-bit rows padded to four bytes.
+void expectWholePicture(const fs::path& path, std::int64_t width, std::int64_t height) {
+    SCOPED_TRACE(path.filename().string());
+    const Bytes b = testing::readFile(path);
+    ASSERT_GE(b.size(), 54u);
+    EXPECT_EQ(b[0], 'B');
+    EXPECT_EQ(b[1], 'M');
+    EXPECT_EQ(le32At(b, 2), b.size()) << "bfSize";
+    EXPECT_EQ(le32At(b, 10), 54u);
+    EXPECT_EQ(static_cast<std::int32_t>(le32At(b, 18)), width);
+    EXPECT_EQ(static_cast<std::int32_t>(le32At(b, 22)), height);
+    EXPECT_EQ(b[28], 24);
+    const std::int64_t stride = height == 0 ? 0 : (3 * width + 3) / 4 * 4;
+    EXPECT_EQ(static_cast<std::int64_t>(b.size()), 54 + stride * height);
+}
+
+// ---------------------------------------------------------------------------
+// Random files through the whole run.
+
+// Valid files of every shape the reader accepts, and where their chunk size
+// fields lie.
+struct Seed {
+    Bytes file;
+    std::vector<std::size_t> sizeFields;
+};
+
+Seed seedOf(const Bytes& file) {
+    Seed s{file, {4}};
+    for (std::size_t at = 12; at + 8 <= file.size(); at += 8 + le32At(file, at + 4)) s.sizeFields.push_back(at + 4);
+    return s;
+}
+
+std::vector<Seed> seeds() {
+    Bytes ramp8;
+    for (int i = 0; i < 48; ++i) ramp8.push_back(static_cast<std::uint8_t>(i * 37));
+    std::vector<std::int16_t> wave16;
+    for (int i = 0; i < 40; ++i) wave16.push_back(static_cast<std::int16_t>(i * 1597 - 30000));
+    const Bytes samples = testing::samples16(wave16);
+    return {
+        seedOf(testing::pcmWave(1, 8000, 8, ramp8)),
+        seedOf(testing::pcmWave(2, 100, 16, samples)),
+        seedOf(testing::pcmWave(3, 50, 16, Bytes(samples.begin(), samples.begin() + 60))),
+        seedOf(WaveBuilder().chunk("LIST", Bytes(7, 'i')).chunk("fmt ", pcmFormat(2, 20, 8))
+                   .chunk("data", Bytes(ramp8.begin(), ramp8.begin() + 21)).chunk("LIST", Bytes(3, 'x')).bytes()),
+        seedOf(WaveBuilder().chunk("data", Bytes(samples.begin(), samples.begin() + 16))
+                   .chunk("fmt ", pcmFormat(1, 4, 16)).bytes()),
+    };
+}
+
+// Sizes that sit on the edges the reader checks.
+const std::uint32_t kEdgeSizes[] = {0, 1, 2, 15, 16, 17, 18, 0x7FFFFFEF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFF0,
+                                    0xFFFFFFFF};
+
+Bytes mutate(const Seed& seed, std::mt19937& rng) {
+    Bytes b = seed.file;
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    const std::size_t changes = 1 + pick(4);
+    for (std::size_t c = 0; c < changes && !b.empty(); ++c) {
+        const std::size_t at = pick(b.size());
+        switch (pick(7)) {
+            case 0: b[at] ^= static_cast<std::uint8_t>(1u << pick(8)); break;
+            case 1: b[at] = 0; break;
+            case 2: b[at] = 0xFF; break;
+            case 3: b[at] = static_cast<std::uint8_t>(pick(256)); break;
+            case 4: b.resize(at); break;
+            case 5: {
+                const std::size_t field = seed.sizeFields[pick(seed.sizeFields.size())];
+                if (field + 4 > b.size()) break;
+                const std::uint32_t size = pick(2) == 0 ? kEdgeSizes[pick(std::size(kEdgeSizes))]
+                                                        : static_cast<std::uint32_t>(rng());
+                for (int k = 0; k < 4; ++k) b[field + k] = static_cast<std::uint8_t>(size >> (8 * k));
+                break;
+            }
+            default: {
+                // A stray chunk in front of the others.
+                Bytes stray = {'J', 'U', 'N', 'K'};
+                testing::appendLe32(&stray, static_cast<std::uint32_t>(pick(2) == 0 ? pick(4) : rng()));
+                b.insert(b.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(12, b.size())), stray.begin(),
+                         stray.end());
+                break;
+            }
+        }
+    }
+    return b;
+}
+
+TEST(HostileInput, RandomFilesEndInZeroOrMinusOneWithWholePictures) {
+    const char* const seconds[] = {"0", "0.01", "0.1", "0.5", "1", "3", "-0.5", "-1", "1e30", "-1e30", "abc", "nan",
+                                   "1e39", "0.25s"};
+    struct Size {
+        const char* width;
+        const char* height;
+        std::int64_t w;
+        std::int64_t h;
+    };
+    const Size sizes[] = {{"0", "0", 0, 0},   {"1", "1", 1, 1},      {"2", "3", 2, 3},       {"7", "5", 7, 5},
+                          {"40", "9", 40, 9}, {"13", "0", 13, 0},    {"0", "11", 0, 11},     {"100", "30", 100, 30},
+                          {"1e3", "8", 1, 8}, {"5x", " 6", 5, 6},    {"2147483647", "0", 2147483647, 0}};
+    const std::vector<Seed> bases = seeds();
+    const std::string completion = testing::cp932("\n[in.wav] を変換しました.\n");
+    ScratchDir dir;
+    InDirectory inside(dir.path());
+    std::mt19937 rng(20240611);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    int succeeded = 0;
+    for (int run = 0; run < 3000; ++run) {
+        const Bytes file = mutate(bases[pick(bases.size())], rng);
+        testing::writeFile(dir / "in.wav", file);
+        removePictures(dir.path());
+        // Half the runs ask for a range that a file that survived its
+        // mutations can give, so that the success side is tried often.
+        const bool plainRange = pick(2) == 0;
+        std::vector<std::string> args = {"in.wav", plainRange ? "0" : seconds[pick(std::size(seconds))],
+                                         plainRange ? "3" : seconds[pick(std::size(seconds))]};
+        Size size{"800", "200", 800, 200};
+        if (pick(20) != 0) {
+            size = sizes[pick(std::size(sizes))];
+            args.push_back(size.width);
+            args.push_back(size.height);
+        }
+        const bool reference = pick(4) == 0 && size.w <= 1000;
+        const Outcome o = runInProcess(args, reference);
+        SCOPED_TRACE("run " + std::to_string(run) + ": " + args[1] + " " + args[2] + " " + size.width + "x" +
+                     size.height);
+        ASSERT_TRUE(o.status == 0 || o.status == -1) << o.status;
+        const std::vector<std::string> pictures = picturesIn(dir.path());
+        if (o.status == -1) {
+            EXPECT_FALSE(o.err.empty());
+            EXPECT_EQ(o.out.find(completion), std::string::npos);
+            EXPECT_TRUE(pictures.empty()) << "a failed run left " << pictures.front();
+        } else {
+            ++succeeded;
+            EXPECT_TRUE(o.out.size() >= completion.size() &&
+                        o.out.compare(o.out.size() - completion.size(), completion.size(), completion) == 0);
+            const bool mono = pictures == std::vector<std::string>{"monoWave.bmp"};
+            const bool stereo = pictures == std::vector<std::string>{"leftWave.bmp", "rightWave.bmp"};
+            EXPECT_TRUE(mono || stereo) << pictures.size() << " pictures";
+            for (const std::string& name : pictures) expectWholePicture(dir / name, size.w, size.h);
+        }
+        if (::testing::Test::HasFailure()) break;  // one failing run says enough
+    }
+    // Enough files survive their mutations for the success side to be tried.
+    EXPECT_GT(succeeded, 300);
+}
+
+// Every byte of the header, changed every way a byte can be, then the file
+// cut one byte at a time: the reader and the whole run end in 0 or -1.
+TEST(HostileInput, EveryHeaderByteChangedAndEveryTruncation) {
+    const Bytes valid = WaveBuilder().chunk("fmt ", pcmFormat(2, 20, 16))
+                            .chunk("LIST", Bytes(6, 'n'))
+                            .chunk("data", testing::samples16({-32768, 32767, 0, 1, 2, -2, 100, -100}))
+                            .bytes();
+    std::vector<Bytes> variants;
+    for (std::size_t at = 0; at < std::min<std::size_t>(60, valid.size()); ++at) {
+        std::vector<std::uint8_t> values = {static_cast<std::uint8_t>(~valid[at]), 0x00, 0xFF};
+        for (int bit = 0; bit < 8; ++bit) values.push_back(static_cast<std::uint8_t>(valid[at] ^ (1u << bit)));
+        for (std::uint8_t v : values) {
+            Bytes b = valid;
+            b[at] = v;
+            variants.push_back(b);
+        }
+    }
+    for (std::size_t length = 0; length < valid.size(); ++length) {
+        variants.emplace_back(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+    ScratchDir dir;
+    InDirectory inside(dir.path());
+    const std::string path = (dir / "in.wav").string();
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+        SCOPED_TRACE("variant " + std::to_string(i));
+        testing::writeFile(path, variants[i]);
+        const auto [leftInFile, heldInMemory] = readQuietly(path);
+        EXPECT_TRUE(leftInFile == 0 || leftInFile == -1) << leftInFile;
+        EXPECT_EQ(heldInMemory, leftInFile);
+        const Outcome o = runInProcess({"in.wav", "0", "1", "9", "7"});
+        EXPECT_TRUE(o.status == 0 || o.status == -1) << o.status;
+        if (leftInFile == -1) {
+            EXPECT_EQ(o.status, -1);
+        }
+    }
+}
+
+// A picture without rows or without columns is its 54 header bytes, however
+// wide or tall it is declared; the widest ones once overflowed the row size.
+TEST(HostileInput, PicturesWithoutRowsOrColumnsTakeAnySize) {
+    const struct {
+        const char* width;
+        const char* height;
+        std::int64_t w;
+        std::int64_t h;
+    } cases[] = {
+        {"715827882", "0", 715827882, 0},   {"715827883", "0", 715827883, 0}, {"2147483647", "0", 2147483647, 0},
+        {"0", "2147483647", 0, 2147483647}, {"0", "0", 0, 0},
+    };
+    ScratchDir dir;
+    InDirectory inside(dir.path());
+    testing::writeFile(dir / "in.wav", testing::pcmWave(2, 8000, 16, Bytes(64, 0x11)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + "x" + c.height);
+        removePictures(dir.path());
+        const Outcome o = runInProcess({"in.wav", "0", "1", c.width, c.height});
+        ASSERT_EQ(o.status, 0) << o.err;
+        expectWholePicture(dir / "leftWave.bmp", c.w, c.h);
+        expectWholePicture(dir / "rightWave.bmp", c.w, c.h);
+        EXPECT_EQ(fs::file_size(dir / "leftWave.bmp"), 54u);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A walk over very many chunks: each one is reported once, and the data
+// after them is still found.
+
+TEST(HostileInput, HundredThousandTinyChunksAreEachReportedOnce) {
+    constexpr int kChunks = 100000;
+    WaveBuilder builder;
+    builder.chunk("fmt ", pcmFormat(1, 8000, 8));
+    for (int i = 0; i < kChunks; ++i) builder.chunk(i % 2 == 0 ? "tiny" : "odd1", Bytes(i % 2, 0x5A));
+    builder.chunk("data", {1, 2, 3});
+    ScratchDir dir;
+    const std::string path = (dir / "many.wav").string();
+    builder.write(path);
+
+    ConvRecord record;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = readWave(path.c_str(), &record);
+    std::fflush(stdout);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(record.dataSize, 3);
+    releaseRecord(&record);
+
+    auto count = [&](const std::string& line) {
+        std::size_t n = 0;
+        for (std::size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + line.size())) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(testing::cp932(" \"tiny\"の長さ: 0 [bytes]\n")), static_cast<std::size_t>(kChunks / 2));
+    EXPECT_EQ(count(testing::cp932(" \"odd1\"の長さ: 1 [bytes]\n")), static_cast<std::size_t>(kChunks / 2));
+}
+
+#ifndef _WIN32
+
+// ---------------------------------------------------------------------------
+// Streams: every path through a run closes what it opened.
+
+std::size_t openDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+TEST(HostileInput, EveryPathClosesItsStreams) {
+    ScratchDir dir;
+    InDirectory inside(dir.path());
+    const Bytes fmt8 = pcmFormat(1, 8000, 8);
+    const struct {
+        const char* name;
+        Bytes file;
+    } inputs[] = {
+        {"empty", {}},
+        {"short", Bytes(11, 'R')},
+        {"not-wave", WaveBuilder("RIFF", "AVI ").bytes()},
+        {"not-riff", WaveBuilder("RIFX", "WAVE").bytes()},
+        {"float", WaveBuilder().chunk("fmt ", formatBlock(3, 1, 8000, 32000, 4, 32)).bytes()},
+        {"bits24", WaveBuilder().chunk("fmt ", formatBlock(1, 1, 8000, 24000, 3, 24)).bytes()},
+        {"no-channels", WaveBuilder().chunk("fmt ", formatBlock(1, 0, 8000, 8000, 1, 8)).bytes()},
+        {"fmt-cut", WaveBuilder().chunk("fmt ", 16, {1, 0, 1, 0}).bytes()},
+        {"no-fmt", WaveBuilder().chunk("data", {1, 2}).bytes()},
+        {"no-data", WaveBuilder().chunk("fmt ", fmt8).bytes()},
+        {"empty-data", WaveBuilder().chunk("fmt ", fmt8).chunk("data", {}).bytes()},
+        {"data-past-end", WaveBuilder().chunk("fmt ", fmt8).chunk("data", 100, Bytes(9, 1)).bytes()},
+        {"data-4gib", WaveBuilder().chunk("fmt ", fmt8).chunk("data", 0xFFFFFFFF, Bytes(9, 1)).bytes()},
+        {"mono", testing::pcmWave(1, 8000, 8, Bytes(40, 0x80))},
+        {"stereo", testing::pcmWave(2, 8000, 16, Bytes(40, 0x20))},
+    };
+    const std::vector<std::vector<std::string>> argumentSets = {
+        {"0", "1", "10", "10"}, {"0", "1"}, {"-1", "1", "5", "5"}, {"0", "-1", "5", "5"}, {"100", "1", "5", "5"},
+        {"0", "1", "-5", "5"},  {"nan", "1"}};
+    fs::create_directory(dir / "blocked");
+    fs::create_directory(dir / "blocked" / "rightWave.bmp");  // the second picture cannot be created
+
+    const std::size_t before = openDescriptors();
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& input : inputs) {
+            testing::writeFile(dir / input.name, input.file);
+            readQuietly(input.name);
+            for (const auto& set : argumentSets) {
+                std::vector<std::string> args{input.name};
+                args.insert(args.end(), set.begin(), set.end());
+                runInProcess(args, false);
+                runInProcess(args, true);
+            }
+        }
+        runInProcess({"missing.wav", "0", "1"});
+        runInProcess({"in.wav"});  // usage
+        {
+            InDirectory blocked(dir / "blocked");
+            testing::writeFile(dir / "blocked" / "in.wav", testing::pcmWave(2, 8000, 8, Bytes(20, 3)));
+            EXPECT_EQ(runInProcess({"in.wav", "0", "1", "4", "4"}).status, -1);
+        }
+        // A pipe, which the reader holds whole before walking it.
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        const Bytes stereo = testing::pcmWave(2, 8000, 16, Bytes(40, 0x20));
+        ASSERT_EQ(write(ends[1], stereo.data(), stereo.size()), static_cast<ssize_t>(stereo.size()));
+        close(ends[1]);
+        EXPECT_EQ(runInProcess({"/dev/fd/" + std::to_string(ends[0]), "0", "1", "4", "4"}).status, 0);
+        close(ends[0]);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+// ---------------------------------------------------------------------------
+// Memory: files under 1 KB that declare chunks of up to 4 GiB.
+
+struct ChildRun {
+    int status;    // the exit status as a shell sees it, or 1000 + the signal
+    std::string err;
+    long peakKiB;  // the child's largest resident set
+};
+
+// Runs the built korvane in `dir`, its standard output discarded and its
+// standard error kept. With `capped` an attempt to allocate far more than the
+// file holds fails, which changes the outcome: the child's address space is
+// limited to 64 MiB, or, in the sanitizer build, whose shadow memory takes
+// terabytes of address space, the allocator aborts on any block over 16 MiB.
+ChildRun runChild(const fs::path& dir, const std::vector<std::string>& args, bool capped) {
+    std::vector<std::string> texts{KORVANE_BINARY};
+    texts.insert(texts.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& t : texts) argv.push_back(t.data());
+    argv.push_back(nullptr);
+    const fs::path errPath = dir.parent_path() / (dir.filename().string() + ".child-err");
+    std::string asanOptions = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
+    asanOptions += ":max_allocation_size_mb=16:allocator_may_return_null=0";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (null < 0 || err < 0 || dup2(null, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) _exit(120);
+        if (capped) {
+#ifdef KORVANE_TEST_ASAN
+            setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+#else
+            const rlimit cap{std::size_t{64} << 20, std::size_t{64} << 20};
+            if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(121);
+#endif
+        }
+        execv(argv[0], argv.data());
+        _exit(122);
+    }
+    int raw = 0;
+    rusage usage{};
+    EXPECT_EQ(wait4(child, &raw, 0, &usage), child);
+    const Bytes err = testing::readFile(errPath);
+    fs::remove(errPath);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw), std::string(err.begin(), err.end()),
+            usage.ru_maxrss};
+}
+
+TEST(HostileInput, DeclaredSizesDoNotDecideTheMemoryTaken) {
+    const Bytes fmt8 = pcmFormat(1, 8000, 8);
+    struct Case {
+        const char* what;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"data of 4 GiB - 1", WaveBuilder().chunk("fmt ", fmt8).chunk("data", 0xFFFFFFFF, Bytes(600, 7)).bytes()},
+        {"data of 2 GiB", WaveBuilder().chunk("fmt ", fmt8).chunk("data", 0x80000000, Bytes(600, 7)).bytes()},
+        {"data of 2 GiB - 1", WaveBuilder().chunk("fmt ", fmt8).chunk("data", 0x7FFFFFFF, Bytes(600, 7)).bytes()},
+        {"data of 256 MiB", WaveBuilder().chunk("fmt ", fmt8).chunk("data", 0x10000000, Bytes(600, 7)).bytes()},
+        {"data of 64 MiB + 1", WaveBuilder().chunk("fmt ", fmt8).chunk("data", 0x04000001, Bytes(600, 7)).bytes()},
+        {"a whole data chunk, then one of 4 GiB - 1",
+         WaveBuilder().chunk("fmt ", fmt8).chunk("data", Bytes(300, 9)).chunk("data", 0xFFFFFFFF, Bytes(300, 7))
+             .bytes()},
+        {"format chunk of 4 GiB - 1", WaveBuilder().chunk("fmt ", 0xFFFFFFFF, fmt8).chunk("data", Bytes(600, 7)).bytes()},
+        {"LIST of 4 GiB - 16 before the format",
+         WaveBuilder().chunk("LIST", 0xFFFFFFF0, {}).chunk("fmt ", fmt8).chunk("data", Bytes(600, 7)).bytes()},
+        {"LIST of 2 GiB - 1 after the data",
+         WaveBuilder().chunk("fmt ", fmt8).chunk("data", Bytes(600, 7)).chunk("LIST", 0x7FFFFFFF, {}).bytes()},
+        {"RIFF size of 4 GiB - 1",
+         [&] {
+             Bytes b = testing::pcmWave(1, 8000, 8, Bytes(600, 7));
+             for (int k = 4; k < 8; ++k) b[k] = 0xFF;
+             return b;
+         }()},
+    };
+    const std::vector<std::string> args = {"in.wav", "0", "1", "100", "50"};
+    ScratchDir dir;
+
+    // What a valid file of the same size takes, picture included.
+    testing::writeFile(dir / "in.wav", testing::pcmWave(1, 8000, 8, Bytes(600, 7)));
+    const ChildRun baseline = runChild(dir.path(), args, true);
+    ASSERT_EQ(baseline.status, 0) << "a valid file must run within the cap: " << baseline.err;
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.file.size(), 1024u);
+        testing::writeFile(dir / "in.wav", c.file);
+        removePictures(dir.path());
+        const ChildRun free = runChild(dir.path(), args, false);
+        removePictures(dir.path());
+        const ChildRun capped = runChild(dir.path(), args, true);
+        // The outcome does not depend on how much memory the declared sizes
+        // would need, and the resident peak stays within a megabyte of the
+        // valid file's.
+        EXPECT_EQ(capped.status, free.status);
+        EXPECT_EQ(capped.err, free.err);
+        EXPECT_LE(capped.peakKiB, baseline.peakKiB + 1024) << "baseline " << baseline.peakKiB << " KiB";
+        EXPECT_LE(free.peakKiB, baseline.peakKiB + 1024) << "baseline " << baseline.peakKiB << " KiB";
+    }
+}
+
+#endif  // _WIN32
+
+}  // namespace
+}  // namespace korvane
