@@ -64,6 +64,7 @@ READER = {
     'no_data.wav': riff(chunk(b'fmt ', fmt(1, 8000, 8))),
     'short.wav': b'RIFF\x04\x00\x00\x00WAV',
     'rifx.wav': riff(chunk(b'fmt ', fmt(1, 8000, 8)), chunk(b'data', b'\x01'), riff_id=b'RIFX'),
+    'not_wave.wav': riff(chunk(b'fmt ', fmt(1, 8000, 8)), chunk(b'data', b'\x01'), wave_id=b'AVI '),
     'trailing_partial.wav': MONO8 + b'LIST\x09\x00\x00',
     'tiny_chunks.wav': riff(chunk(b'fmt ', fmt(1, 8000, 8)),
                             *[chunk(b'pad ', b'\x00' * (i % 2)) for i in range(40)],
