@@ -49,14 +49,17 @@ int makePicture(ConvRecord* record, const Picture& picture, const ChannelColumns
 
 }  // namespace
 
-void initFileHeader(ConvRecord* record) {
-    // Three bytes per pixel, each row padded to a multiple of four bytes.
-    // Counted in 64 bits: a picture without rows may be up to 2^31 - 1 pixels
-    // wide, a row no 32-bit count holds; no row of it is ever stored, so its
-    // stride is left at 0.
-    std::int64_t stride = std::int64_t{3} * record->width;
+std::int64_t rowStrideFor(std::int64_t width) {
+    const std::int64_t stride = 3 * width;
     const std::int64_t rest = stride % 4;
-    if (rest != 0) stride += 4 - rest;
+    return rest == 0 ? stride : stride + 4 - rest;  // fill bytes up to a multiple of four
+}
+
+void initFileHeader(ConvRecord* record) {
+    // A picture without rows may be up to 2^31 - 1 pixels wide, a row no
+    // 32-bit count holds; no row of it is ever stored, so its stride is left
+    // at 0.
+    const std::int64_t stride = rowStrideFor(record->width);
     record->rowStride = stride <= std::numeric_limits<std::int32_t>::max() ? static_cast<std::int32_t>(stride) : 0;
 
     BitmapFileHeader& h = record->fileHeader;

@@ -12,6 +12,10 @@ inline constexpr std::uint32_t kFileHeaderSize = 14;
 inline constexpr std::uint32_t kInfoHeaderSize = 40;
 inline constexpr std::uint32_t kPixelOffset = kFileHeaderSize + kInfoHeaderSize;
 
+// Bytes per pixel row: three per pixel, padded to a multiple of four.
+// Counted in 64 bits, so that any 32-bit width gives its true row length.
+std::int64_t rowStrideFor(std::int64_t width);
+
 // Fills the headers and obtains a white pixel buffer of the record's size.
 // Returns 0, or -1 after the memory text when no buffer is obtained.
 int prepareImage(ConvRecord* record);

@@ -18,8 +18,7 @@ namespace {
 bool pictureSizeValid(long long width, long long height) {
     constexpr long long kMax = std::numeric_limits<std::int32_t>::max();
     if (width < 0 || height < 0 || width > kMax || height > kMax) return false;
-    const long long rowStride = (3 * width + 3) / 4 * 4;
-    return height == 0 || rowStride <= (kMax - 54) / height;
+    return height == 0 || rowStrideFor(width) <= (kMax - kPixelOffset) / height;
 }
 
 // Start and length are stored as floats; a value a float cannot hold, and
