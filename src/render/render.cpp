@@ -164,10 +164,22 @@ void drawLineClipped(ConvRecord* record, std::int64_t x0, std::int64_t y0, std::
     }
     if (first > last) return;
 
-    __extension__ typedef __int128 Wide;
-    const Wide twiceDone = Wide{2} * first * minor;
-    const std::int64_t offset = major == 0 ? 0 : static_cast<std::int64_t>((twiceDone + major) / (Wide{2} * major));
-    auto error = static_cast<std::int64_t>(-major + twiceDone - Wide{2} * major * offset);
+    // The walk's state after `first` steps: offset = floor((2 * first * minor
+    // + major) / (2 * major)) and error = -major + 2 * first * minor - 2 *
+    // major * offset. The ends are 32-bit coordinates, so first <= major <
+    // 2^32 and minor < 2^32: first * minor fits 64 unsigned bits, though its
+    // double may not. With first * minor = q * major + r (0 <= r < major),
+    // offset = q + (2r >= major) and error = -major + 2r - 2 * major * (2r >= major).
+    std::int64_t offset = 0;
+    std::int64_t error = 0;
+    if (major > 0) {
+        const std::uint64_t done = static_cast<std::uint64_t>(first) * static_cast<std::uint64_t>(minor);
+        const auto q = static_cast<std::int64_t>(done / static_cast<std::uint64_t>(major));
+        const auto r = static_cast<std::int64_t>(done % static_cast<std::uint64_t>(major));
+        const bool roundsUp = 2 * r >= major;
+        offset = q + (roundsUp ? 1 : 0);
+        error = -major + 2 * r - (roundsUp ? 2 * major : 0);
+    }
     std::int64_t a = majorStart + majorStep * first;
     std::int64_t b = minorStart + minorStep * offset;
     for (std::int64_t i = first; i <= last; ++i) {
