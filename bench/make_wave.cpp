@@ -44,15 +44,23 @@ int main(int argc, char* argv[]) {
     const int channels = std::atoi(argv[3]);
     const int bits = std::atoi(argv[4]);
     const std::uint32_t rate = argc == 6 ? static_cast<std::uint32_t>(std::atol(argv[5])) : 44100;
-    if (seconds <= 0 || channels < 1 || channels > 8 || (bits != 8 && bits != 16) || rate == 0) {
+    // `!(seconds > 0)` also turns down not-a-number.
+    if (!(seconds > 0) || channels < 1 || channels > 8 || (bits != 8 && bits != 16) || rate == 0) {
         std::fprintf(stderr, "make_wave: bad arguments\n");
         return 2;
     }
     const int bytesPerSample = bits / 8;
     const std::uint32_t frameSize = static_cast<std::uint32_t>(bytesPerSample * channels);
+    // The length is checked before it is rounded to whole frames, so that
+    // the rounding never sees a value beyond its range (infinity included).
+    constexpr std::uint64_t kMaxData = 0xFFFFFFFFull - 36;
+    if (!(seconds * rate <= static_cast<double>(kMaxData) / frameSize)) {
+        std::fprintf(stderr, "make_wave: too long for a WAVE file\n");
+        return 2;
+    }
     const std::uint64_t frames = static_cast<std::uint64_t>(std::llround(seconds * rate));
     const std::uint64_t dataSize = frames * frameSize;
-    if (dataSize > 0xFFFFFFFFull - 36) {
+    if (dataSize > kMaxData) {  // rounded up past the limit
         std::fprintf(stderr, "make_wave: too long for a WAVE file\n");
         return 2;
     }
