@@ -4,64 +4,155 @@
 // reviewed; the compiler turns each one into Shift-JIS (code page 932) bytes,
 // which is what the program writes whatever the console's locale. A text that
 // holds a character the encoder does not know fails to compile.
+//
+// Each text names the types of the values its placeholders show, in order,
+// and the compiler checks them against the placeholders themselves: a %ld
+// shows a signed 32-bit value, %lu an unsigned 32-bit value, %u, %d and %04X
+// a 16-bit field, %c one byte, %s a name, %f and %.3f a double. A call that
+// passes a value of another kind (a number for a name, a fraction for a
+// count) does not compile, and no caller converts anything by hand.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <type_traits>
 
 #include "console/cp932.h"
+
+namespace korvane {
+
+// An encoded text whose placeholders take `Args`, in order.
+template <typename... Args>
+struct Text {
+    Cp932Text encoded;
+};
+
+namespace text_detail {
+
+struct Placeholder {
+    bool longModifier;  // %ld, %lu
+    char conversion;    // s, c, u, d, X, f
+};
+
+// Whether a placeholder shows a value of type T. Only called while
+// compiling, where the throw makes an unknown placeholder an error.
+template <typename T>
+constexpr bool shows(Placeholder p) {
+    switch (p.conversion) {
+        case 's': return !p.longModifier && std::is_same_v<T, const char*>;
+        case 'c': return !p.longModifier && std::is_same_v<T, std::uint8_t>;
+        case 'u': return p.longModifier ? std::is_same_v<T, std::uint32_t> : std::is_same_v<T, std::uint16_t>;
+        case 'd': return p.longModifier ? std::is_same_v<T, std::int32_t> : std::is_same_v<T, std::uint16_t>;
+        case 'X': return !p.longModifier && std::is_same_v<T, std::uint16_t>;
+        case 'f': return !p.longModifier && std::is_same_v<T, double>;
+        default: throw "unknown placeholder";
+    }
+}
+
+// Checks the placeholders of an encoded text, in order, against `Args`. The
+// bytes of the Japanese characters never look like '%': every CP932 byte of
+// them is 0x40 or above.
+template <typename... Args>
+consteval void checkPlaceholders(const Cp932Text& text) {
+    Placeholder found[sizeof...(Args) + 1]{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size; ++i) {
+        if (text.bytes[i] != '%') continue;
+        ++i;
+        while (i < text.size && ((text.bytes[i] >= '0' && text.bytes[i] <= '9') || text.bytes[i] == '.')) ++i;
+        const bool longModifier = i < text.size && text.bytes[i] == 'l';
+        if (longModifier) ++i;
+        if (i >= text.size) throw "placeholder cut short";
+        if (count == sizeof...(Args)) throw "more placeholders than argument types";
+        found[count++] = {longModifier, text.bytes[i]};
+    }
+    if (count != sizeof...(Args)) throw "more argument types than placeholders";
+    [[maybe_unused]] std::size_t next = 0;  // unused by a text without placeholders
+    if (!(shows<Args>(found[next++]) && ...)) throw "a placeholder does not show its argument's type";
+}
+
+// The value a placeholder reads, in the C type its conversion expects.
+inline const char* forPrintf(const char* v) { return v; }
+inline int forPrintf(std::uint8_t v) { return v; }
+inline unsigned forPrintf(std::uint16_t v) { return v; }
+inline unsigned long forPrintf(std::uint32_t v) { return v; }
+inline long forPrintf(std::int32_t v) { return v; }
+inline double forPrintf(double v) { return v; }
+
+// A value may stand for an argument of the same kind: a name for a name, an
+// integer for an integer (taken at the text's width), a fraction for a
+// fraction.
+template <typename Given, typename Wanted>
+concept ArgumentFor =
+    (std::is_pointer_v<Wanted> && std::is_convertible_v<Given, Wanted>) ||
+    (std::is_integral_v<Wanted> && std::is_integral_v<Given> && !std::is_same_v<Given, bool>) ||
+    (std::is_floating_point_v<Wanted> && std::is_floating_point_v<Given>);
+
+}  // namespace text_detail
+
+// Encodes a UTF-8 literal whose placeholders take `Args`.
+template <typename... Args, std::size_t N>
+consteval Text<Args...> makeText(const char8_t (&utf8)[N]) {
+    const Text<Args...> text{cp932(utf8)};
+    text_detail::checkPlaceholders<Args...>(text.encoded);
+    return text;
+}
+
+}  // namespace korvane
 
 namespace korvane::text {
 
 // Command line and run sequence.
-inline constexpr auto kUsage = cp932(
+inline constexpr auto kUsage = makeText<>(
     u8"wav ファイルをビットマップファイルへ変換します.\n\n"
     u8"引数に <入力ファイル名> <開始位置:秒> <長さ:秒> を指定してください.\n\n"
     u8"例 : korvane  foo.wav 10.1  1.1\n");
-inline constexpr auto kConverted = cp932(u8"\n[%s] を変換しました.\n");
-inline constexpr auto kBadPictureSize = cp932(u8"画像の大きさが正しくありません.\n");
-inline constexpr auto kBadStartOrLength = cp932(u8" 開始位置または長さが正しくありません.\n");
+inline constexpr auto kConverted = makeText<const char*>(u8"\n[%s] を変換しました.\n");
+inline constexpr auto kBadPictureSize = makeText<>(u8"画像の大きさが正しくありません.\n");
+inline constexpr auto kBadStartOrLength = makeText<>(u8" 開始位置または長さが正しくありません.\n");
 
 // WAVE file reader.
-inline constexpr auto kInputOpenFailed = cp932(u8" %sをオープンできません.\n");
-inline constexpr auto kFileName = cp932(u8"\nファイル名[%s]\n");
-inline constexpr auto kHeaderReadFailed = cp932(u8" %ld で読み込み失敗.\n");
-inline constexpr auto kNoWave = cp932(u8"'WAVE' が無い.\n");
-inline constexpr auto kNotRiff = cp932(u8"'RIFF' フォーマットでない.\n");
-inline constexpr auto kFmtLength = cp932(u8" \"fmt \"の長さ: %ld [bytes]\n");
-inline constexpr auto kDataLength = cp932(u8"\n \"data\" の長さ: %ld [bytes]\n");
-inline constexpr auto kOtherLength = cp932(u8" \"%c%c%c%c\"の長さ: %ld [bytes]\n");
-inline constexpr auto kNoMemory = cp932(u8"メモリが確保できません.\n");
-inline constexpr auto kReadFailed = cp932(u8"読み込みに失敗しました.\n");
-inline constexpr auto kDuration = cp932(u8"\n 時間=%.3f\n");
-inline constexpr auto kNoFmtChunk = cp932(u8"'fmt ' チャンクが無い.\n");
-inline constexpr auto kNoDataChunk = cp932(u8"'data' チャンクが無い.\n");
+inline constexpr auto kInputOpenFailed = makeText<const char*>(u8" %sをオープンできません.\n");
+inline constexpr auto kFileName = makeText<const char*>(u8"\nファイル名[%s]\n");
+inline constexpr auto kHeaderReadFailed = makeText<std::int32_t>(u8" %ld で読み込み失敗.\n");
+inline constexpr auto kNoWave = makeText<>(u8"'WAVE' が無い.\n");
+inline constexpr auto kNotRiff = makeText<>(u8"'RIFF' フォーマットでない.\n");
+inline constexpr auto kFmtLength = makeText<std::int32_t>(u8" \"fmt \"の長さ: %ld [bytes]\n");
+inline constexpr auto kDataLength = makeText<std::int32_t>(u8"\n \"data\" の長さ: %ld [bytes]\n");
+inline constexpr auto kOtherLength =
+    makeText<std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t, std::int32_t>(
+        u8" \"%c%c%c%c\"の長さ: %ld [bytes]\n");
+inline constexpr auto kNoMemory = makeText<>(u8"メモリが確保できません.\n");
+inline constexpr auto kReadFailed = makeText<>(u8"読み込みに失敗しました.\n");
+inline constexpr auto kDuration = makeText<double>(u8"\n 時間=%.3f\n");
+inline constexpr auto kNoFmtChunk = makeText<>(u8"'fmt ' チャンクが無い.\n");
+inline constexpr auto kNoDataChunk = makeText<>(u8"'data' チャンクが無い.\n");
 
 // The format block, one line per field.
-inline constexpr auto kFormatTag = cp932(u8"             データ形式: %u (1 = PCM)\n");
-inline constexpr auto kChannels = cp932(u8"           チャンネル数: %u\n");
-inline constexpr auto kSampleRate = cp932(u8"     サンプリング周波数: %lu [Hz]\n");
-inline constexpr auto kBytesPerSec = cp932(u8"          バイト数 / 秒: %lu [bytes/sec]\n");
-inline constexpr auto kBlockAlign = cp932(u8" バイト数×チャンネル数: %u [bytes]\n");
-inline constexpr auto kBitsPerSample = cp932(u8"    ビット数 / サンプル: %u [bits/sample]\n");
-inline constexpr auto kPcmOnly = cp932(u8"\nこのプログラムは無圧縮PCMのみを対象とします.\n");
-inline constexpr auto kFormatCode = cp932(u8"このwavファイルの形式は %04X です．\n");
+inline constexpr auto kFormatTag = makeText<std::uint16_t>(u8"             データ形式: %u (1 = PCM)\n");
+inline constexpr auto kChannels = makeText<std::uint16_t>(u8"           チャンネル数: %u\n");
+inline constexpr auto kSampleRate = makeText<std::uint32_t>(u8"     サンプリング周波数: %lu [Hz]\n");
+inline constexpr auto kBytesPerSec = makeText<std::uint32_t>(u8"          バイト数 / 秒: %lu [bytes/sec]\n");
+inline constexpr auto kBlockAlign = makeText<std::uint16_t>(u8" バイト数×チャンネル数: %u [bytes]\n");
+inline constexpr auto kBitsPerSample = makeText<std::uint16_t>(u8"    ビット数 / サンプル: %u [bits/sample]\n");
+inline constexpr auto kPcmOnly = makeText<>(u8"\nこのプログラムは無圧縮PCMのみを対象とします.\n");
+inline constexpr auto kFormatCode = makeText<std::uint16_t>(u8"このwavファイルの形式は %04X です．\n");
 inline constexpr auto kBitsOnly =
-    cp932(u8"\nこのプログラムは8/16ビットサンプリングされたものを対象とします\n");
-inline constexpr auto kBitsValue = cp932(u8"このwavファイルの bits/secは %d です．\n");
-inline constexpr auto kNoChannels = cp932(u8"\nチャンネル数が 0 です.\n");
-inline constexpr auto kNoByteRate = cp932(u8"\nバイト数 / 秒 が 0 です.\n");
+    makeText<>(u8"\nこのプログラムは8/16ビットサンプリングされたものを対象とします\n");
+inline constexpr auto kBitsValue = makeText<std::uint16_t>(u8"このwavファイルの bits/secは %d です．\n");
+inline constexpr auto kNoChannels = makeText<>(u8"\nチャンネル数が 0 です.\n");
+inline constexpr auto kNoByteRate = makeText<>(u8"\nバイト数 / 秒 が 0 です.\n");
 
 // Range selection.
-inline constexpr auto kLengthTooShort = cp932(u8" 長さが短すぎる.\n");
-inline constexpr auto kNegativeStart = cp932(u8" 開始位置が負の値です.\n");
-inline constexpr auto kStartBeyondData = cp932(u8" 開始位置がファイルの大きさを超えています.\n");
-inline constexpr auto kEndBeyondData = cp932(u8" 終了位置がファイルの大きさを超えています\n");
-inline constexpr auto kLengthAdjusted = cp932(u8" 長さをファイルの最後に調整しました.\n");
-inline constexpr auto kAdjustedSeconds = cp932(u8" %f 秒間へ調整しました.\n");
+inline constexpr auto kLengthTooShort = makeText<>(u8" 長さが短すぎる.\n");
+inline constexpr auto kNegativeStart = makeText<>(u8" 開始位置が負の値です.\n");
+inline constexpr auto kStartBeyondData = makeText<>(u8" 開始位置がファイルの大きさを超えています.\n");
+inline constexpr auto kEndBeyondData = makeText<>(u8" 終了位置がファイルの大きさを超えています\n");
+inline constexpr auto kLengthAdjusted = makeText<>(u8" 長さをファイルの最後に調整しました.\n");
+inline constexpr auto kAdjustedSeconds = makeText<double>(u8" %f 秒間へ調整しました.\n");
 
 // Bitmap writer.
-inline constexpr auto kOutputOpenFailed = cp932(u8"%s をオープンできません.\n");
+inline constexpr auto kOutputOpenFailed = makeText<const char*>(u8"%s をオープンできません.\n");
 
 }  // namespace korvane::text
 
@@ -71,26 +162,27 @@ namespace korvane {
 // both are switched to binary mode so that each "\n" is one line feed byte.
 void prepareConsole();
 
-// Writes a printf-style format to a stream; the two functions below are the
-// only callers.
-void writeOut(const char* format, ...);
-void writeErr(const char* format, ...);
+// Writes a C format to a stream, every byte a placeholder produces included
+// (a %c of a zero byte does not end the text). Called only through sayOut and
+// sayErr, which pass each placeholder the C type it reads.
+void writeFormatted(std::FILE* stream, const char* format, ...);
 
-// Prints one text on the standard output. Arguments follow the C rules of the
-// text's placeholders (%ld takes a long, %lu an unsigned long, %u and %d an
-// int). Everything a placeholder produces is written unchanged, a %c of a
-// zero byte included.
-template <typename... Args>
-void sayOut(const Cp932Text& text, Args... args) {
-    writeOut(text.bytes, args...);
+// Prints one text on the standard output.
+template <typename... Args, typename... Given>
+    requires(sizeof...(Args) == sizeof...(Given) && (text_detail::ArgumentFor<Given, Args> && ...))
+void sayOut(const Text<Args...>& text, Given... values) {
+    writeFormatted(stdout, text.encoded.bytes, text_detail::forPrintf(static_cast<Args>(values))...);
 }
 
 // The same on the standard error stream. Standard output is flushed first, so
 // that when both streams go to one pipe the texts keep the order in which the
 // program produced them.
-template <typename... Args>
-void sayErr(const Cp932Text& text, Args... args) {
-    writeErr(text.bytes, args...);
+template <typename... Args, typename... Given>
+    requires(sizeof...(Args) == sizeof...(Given) && (text_detail::ArgumentFor<Given, Args> && ...))
+void sayErr(const Text<Args...>& text, Given... values) {
+    std::fflush(stdout);
+    writeFormatted(stderr, text.encoded.bytes, text_detail::forPrintf(static_cast<Args>(values))...);
+    std::fflush(stderr);
 }
 
 }  // namespace korvane

@@ -65,9 +65,11 @@ constexpr std::uint16_t codeOf(char32_t codePoint) {
 }  // namespace cp932_detail
 
 // Encodes a UTF-8 literal. ASCII passes unchanged; every other character
-// becomes its two-byte CP932 code.
+// becomes its two-byte CP932 code. constexpr rather than consteval for the
+// same reason as codeOf: its one caller, makeText in console.h, is consteval,
+// so every text is still encoded while compiling.
 template <std::size_t N>
-consteval Cp932Text cp932(const char8_t (&utf8)[N]) {
+constexpr Cp932Text cp932(const char8_t (&utf8)[N]) {
     Cp932Text out;
     std::size_t i = 0;
     while (i + 1 < N) {  // the last element is the literal's terminating zero

@@ -1,0 +1,43 @@
+// Calls of the console seam, one chosen by KORVANE_MISUSE: case 0 is right
+// and must compile; every other case passes a text something its
+// placeholders do not show, and must not compile. CTest compiles each case
+// with -fsyntax-only (see CMakeLists.txt); nothing here is linked or run.
+#include "console/console.h"
+
+namespace korvane {
+
+void misuse() {
+    const char* name = "in.wav";
+    const std::int64_t position = 11;
+    const std::uint32_t size = 16;
+#if KORVANE_MISUSE == 0
+    sayOut(text::kFileName, name);
+    sayErr(text::kHeaderReadFailed, position);
+    sayErr(text::kFmtLength, size);
+    sayOut(text::kDuration, 0.5);
+    sayErr(text::kNoWave);
+#elif KORVANE_MISUSE == 1
+    sayOut(text::kFileName, 5);  // a number for a name
+#elif KORVANE_MISUSE == 2
+    sayErr(text::kFmtLength, name);  // a name for a number
+#elif KORVANE_MISUSE == 3
+    sayErr(text::kFmtLength, 1.5);  // a fraction for a count
+#elif KORVANE_MISUSE == 4
+    sayOut(text::kDuration, size);  // a count for a fraction
+#elif KORVANE_MISUSE == 5
+    sayErr(text::kHeaderReadFailed);  // an argument missing
+#elif KORVANE_MISUSE == 6
+    sayErr(text::kNoWave, position);  // an argument too many
+#elif KORVANE_MISUSE == 7
+    constexpr auto wrongType = makeText<double>(u8" %ld\n");  // placeholder and type differ
+    sayOut(wrongType, 1.0);
+#elif KORVANE_MISUSE == 8
+    constexpr auto missingType = makeText<>(u8" %s\n");  // a placeholder without a type
+    sayOut(missingType);
+#endif
+    (void)name;
+    (void)position;
+    (void)size;
+}
+
+}  // namespace korvane
