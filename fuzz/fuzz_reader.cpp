@@ -1,10 +1,10 @@
 // fuzz_reader: the WAVE reader alone, on whatever bytes the fuzzer makes.
 //
-// Each input is read three ways: from a file whose "data" body is left in
-// it, from a file whose body is held in memory (as the reference renderer
-// asks), and through a pipe, which the reader holds whole before walking it.
-// After a successful read the first and last byte of the body are fetched,
-// and the record is released.
+// Each input is read two ways: from a file, which keeps the "data" body for
+// the pictures to read, and through a pipe, which the reader holds whole in
+// memory before walking it. After a successful read the first and last byte
+// of the body are fetched from the sample source, and the record is
+// released.
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,20 +13,22 @@
 
 #include "conv_record/conv_record.h"
 #include "scratch_dir.h"
+#include "wave/sample_source.h"
 #include "wave/wave.h"
 
 namespace {
 
-void readOnce(const char* name, bool wholeData) {
+void readOnce(const char* name) {
     korvane::ConvRecord record;
-    record.referenceRenderer = wholeData;
     const int status = korvane::readWave(name, &record);
     if (status != 0 && status != -1) std::abort();
     if (status == 0) {
-        if (record.dataSize <= 0) std::abort();  // the reader accepts no empty body
+        if (record.dataSize <= 0 || record.source.size != record.dataSize) std::abort();
         std::uint8_t byte;
-        korvane::readDataBytes(&record, 0, &byte, 1);
-        korvane::readDataBytes(&record, record.dataSize - 1, &byte, 1);
+        if (korvane::readSamples(&record.source, 0, &byte, 1) != 0) std::abort();
+        if (korvane::readSamples(&record.source, record.dataSize - 1, &byte, 1) != 0) std::abort();
+    } else if (record.source.file != nullptr || record.source.held != nullptr) {
+        std::abort();  // a failed read hands nothing over
     }
     korvane::releaseRecord(&record);
 }
@@ -40,7 +42,7 @@ void readThroughPipe(const std::uint8_t* data, std::size_t size) {
     if (size > 0 && write(ends[1], data, size) != static_cast<ssize_t>(size)) std::abort();
     close(ends[1]);
     const std::string name = "/dev/fd/" + std::to_string(ends[0]);
-    readOnce(name.c_str(), false);
+    readOnce(name.c_str());
     close(ends[0]);
 }
 
@@ -50,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const korvane::fuzz::ScratchDir dir;
     static const std::string path = (dir.path() / "in.wav").string();
     korvane::fuzz::writeWhole(path.c_str(), data, size);
-    readOnce(path.c_str(), false);
-    readOnce(path.c_str(), true);
+    readOnce(path.c_str());
     if (size <= kPipeBytes) readThroughPipe(data, size);
     return 0;
 }

@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     argv[std::size(texts)] = nullptr;
     const int argc = 1 + pick(kArgumentCounts, shape & 7);
     argv[argc] = nullptr;
-    const int status = korvane::runCommand(argc, argv, reference);
+    const int status = korvane::runCommand(argc, argv, reference ? korvane::Renderer::kReference : korvane::Renderer::kColumns);
     workplace.leave();
     if (status != 0 && status != -1) std::abort();
     return 0;

@@ -14,11 +14,8 @@ namespace korvane {
 namespace {
 
 using testing::Bytes;
+using testing::le32At;
 using testing::ScratchDir;
-
-std::uint32_t le32At(const Bytes& b, std::size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
 
 TEST(Bitmap, PadsRowsToFourBytes) {
     const int strides[] = {0, 4, 8, 12, 12, 16};

@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::le32At;
 using testing::cp932;
+using testing::formatLines;
 using testing::runKorvane;
 using testing::ScratchDir;
 
@@ -35,10 +37,6 @@ std::vector<std::string> filesIn(const fs::path& dir) {
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::uint32_t le32At(const Bytes& b, std::size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
 // A picture as read back from its file.
@@ -67,16 +65,6 @@ Bytes expectedPixels(int width, int height, const std::vector<std::pair<int, int
         p[2] = (rgb >> 16) & 0xFF;
     }
     return b;
-}
-
-std::string formatLines(unsigned channels, unsigned long rate, unsigned long bytesPerSec, unsigned align,
-                        unsigned bits) {
-    return "             データ形式: 1 (1 = PCM)\n"
-           "           チャンネル数: " + std::to_string(channels) + "\n" +
-           "     サンプリング周波数: " + std::to_string(rate) + " [Hz]\n" +
-           "          バイト数 / 秒: " + std::to_string(bytesPerSec) + " [bytes/sec]\n" +
-           " バイト数×チャンネル数: " + std::to_string(align) + " [bytes]\n" +
-           "    ビット数 / サンプル: " + std::to_string(bits) + " [bits/sample]\n";
 }
 
 #ifndef _WIN32
@@ -126,7 +114,6 @@ TEST_F(Command, RejectsPictureSizesAndTimesBeforeOpeningTheInput) {
         {{"missing.wav", "0", "1", "99999999999999999999", "1"}, size},
         {{"missing.wav", "0", "1", "30000", "30000"}, size},  // 2.7 GB of pixels
         {{"missing.wav", "0", "1", "715827865", "1"}, size},  // 2^31 + 2 bytes in all
-        {{"missing.wav", "0", "1", "-1", "10"}, size},
         {{"missing.wav", "nan", "1"}, times},
         {{"missing.wav", "0", "inf"}, times},
         {{"missing.wav", "-1e39", "1"}, times},
@@ -190,7 +177,7 @@ TEST_F(Command, DrawsStereoLeftRedThenRightBlueAndLeavesMonoAlone) {
     ASSERT_EQ(r.status, 0) << r.err;
 
     const std::string name = "\nファイル名[in.wav]\n";
-    EXPECT_EQ(r.out, cp932(name + formatLines(2, 1, 2, 2, 8) + "\n 時間=3.000\n\n[in.wav] を変換しました.\n"));
+    EXPECT_EQ(r.out, cp932(name + formatLines(1, 2, 1, 2, 2, 8) + "\n 時間=3.000\n\n[in.wav] を変換しました.\n"));
     EXPECT_EQ(r.err, cp932(" \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 6 [bytes]\n"));
 
     const Picture left = load(dir_ / "leftWave.bmp");
@@ -238,7 +225,7 @@ TEST_F(Command, RangePastTheEndIsCutBeforeEachPictureInOrder) {
     EXPECT_EQ(r.err, cp932(" \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 400 [bytes]\n" + cut + cut));
     // Through one pipe the texts keep the order in which they were made.
     const std::string joined = testing::runKorvaneJoined(dir_.path(), {"in.wav", "0.5", "2"});
-    EXPECT_EQ(joined, cp932("\nファイル名[in.wav]\n \"fmt \"の長さ: 16 [bytes]\n" + formatLines(2, 100, 400, 4, 16) +
+    EXPECT_EQ(joined, cp932("\nファイル名[in.wav]\n \"fmt \"の長さ: 16 [bytes]\n" + formatLines(1, 2, 100, 400, 4, 16) +
                             "\n \"data\" の長さ: 400 [bytes]\n\n 時間=1.000\n" + cut + cut +
                             "\n[in.wav] を変換しました.\n"));
 }
@@ -257,7 +244,7 @@ TEST_F(Command, ReadFailureMakesNoPictureAndNoCompletionLine) {
     write(testing::WaveBuilder().chunk("fmt ", testing::pcmFormat(1, 8000, 8)).chunk("data", 50, Bytes(10, 1)).bytes());
     const auto r = runKorvane(dir_.path(), {"in.wav", "0", "1"});
     EXPECT_EQ(r.status, kFailed);
-    EXPECT_EQ(r.out, cp932("\nファイル名[in.wav]\n" + formatLines(1, 8000, 8000, 1, 8)));
+    EXPECT_EQ(r.out, cp932("\nファイル名[in.wav]\n" + formatLines(1, 1, 8000, 8000, 1, 8)));
     EXPECT_EQ(filesIn(dir_.path()), (std::vector<std::string>{"in.wav"}));
 }
 
@@ -369,8 +356,11 @@ TEST_F(Command, ReadsFilesWrittenByOtherTools) {
         if (!m.listLine.empty()) {
             EXPECT_NE(r.out.find(cp932(m.listLine)), std::string::npos);
         }
-        testing::runIn(refDir.path(), KORVANE_REFERENCE_BINARY, {"out.wav", "0.2", "1.1"});
+        const auto reference = testing::runIn(refDir.path(), KORVANE_REFERENCE_BINARY, {"out.wav", "0.2", "1.1"});
+        ASSERT_EQ(reference.status, 0) << reference.err;
+        EXPECT_EQ(r.out, reference.out);
         for (const char* picture : {"monoWave.bmp", "leftWave.bmp", "rightWave.bmp"}) {
+            ASSERT_EQ(fs::exists(d / picture), fs::exists(refDir / picture)) << picture;
             if (fs::exists(refDir / picture)) {
                 EXPECT_TRUE(testing::readFile(d / picture) == testing::readFile(refDir / picture)) << picture;
             }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -14,7 +15,11 @@
 
 #include "bitmap/bitmap.h"
 #include "conv_record/conv_record.h"
-#include "render/render.h"
+#include "render/columns.h"
+#include "render/range.h"
+#include "render/raster.h"
+#include "render/samples.h"
+#include "render/trace.h"
 #include "support/cp932_expect.h"
 
 namespace korvane {
@@ -75,14 +80,30 @@ public:
 
 enum class Renderer { kReference, kColumns };
 
-int trace(Canvas* canvas, Renderer renderer, int channel, std::int32_t colour) {
+// Draws with one renderer. The column renderer is fed the frames of the
+// range the way a run feeds them, in pieces: of random sizes when `pieces`
+// is given, else all at once.
+int trace(Canvas* canvas, Renderer renderer, int channel, std::int32_t colour, std::mt19937* pieces = nullptr) {
     ConvRecord* r = &canvas->record;
     if (renderer == Renderer::kReference) {
         return r->bitsPerSample == 8 ? traceChannel8(r, channel, colour) : traceChannel16(r, channel, colour);
     }
-    ChannelColumns gathered;
-    if (gatherColumns(r, &gathered) != 0) return -1;
-    return traceColumns(r, gathered.columns[channel], colour);
+    const ByteRange range = computeRange(r);
+    const std::int64_t frames = range.fault == RangeFault::kNone ? frameCountOf(r, range) : 0;
+    const SampleLayout layout = sampleLayoutOf(r);
+    ColumnScan scan;
+    beginColumnScan(&scan, layout, frames, r->width, r->channels == 2 ? 2 : 1);
+    for (std::int64_t done = 0; done < frames;) {
+        std::int64_t count = frames - done;
+        if (pieces != nullptr) {
+            // Mostly small pieces, some of one frame, some of thousands.
+            const std::int64_t most = std::int64_t{1} << ((*pieces)() % 13);
+            count = std::min<std::int64_t>(count, 1 + static_cast<std::int64_t>((*pieces)() % most));
+        }
+        feedColumnScan(&scan, r->samples + range.startByte + done * layout.frameSize, count);
+        done += count;
+    }
+    return traceColumns(r, scan.columns[channel], colour);
 }
 
 const Renderer kRenderers[] = {Renderer::kReference, Renderer::kColumns};
@@ -140,6 +161,59 @@ TEST(DrawLine, PlotsTheLinesWorkedOutByHand) {
     for (const Case& k : cases) {
         Canvas c(12, 12);
         drawLine(&c.record, &k.segment, 0);
+        EXPECT_EQ(c.drawn(), k.points) << k.segment.x0 << "," << k.segment.y0 << " - " << k.segment.x1 << ","
+                                       << k.segment.y1;
+    }
+}
+
+TEST(DrawLine, ClippedWalkStoresWhatTheFullWalkStores) {
+    std::mt19937 random(7);
+    auto coordinate = [&](int limit) {
+        // Mostly near the picture, some far outside it.
+        const int reach = random() % 4 == 0 ? 3000 : limit + 3;
+        return std::uniform_int_distribution<int>(-reach, reach)(random);
+    };
+    for (int round = 0; round < 4000; ++round) {
+        const int width = 1 + static_cast<int>(random() % 40);
+        const int height = 1 + static_cast<int>(random() % 40);
+        const Segment segment{coordinate(width), coordinate(height), coordinate(width), coordinate(height)};
+        Canvas full(width, height);
+        Canvas clipped(width, height);
+        drawLine(&full.record, &segment, 0);
+        drawLineClipped(&clipped.record, &segment, 0);
+        ASSERT_EQ(clipped.drawn(), full.drawn()) << width << "x" << height << ": " << segment.x0 << ","
+                                                 << segment.y0 << " - " << segment.x1 << "," << segment.y1;
+    }
+}
+
+TEST(DrawLine, ClippedWalkStartsFarOutside) {
+    // Billions of steps lie before the picture; the walk's state where it
+    // enters is worked out directly. The last case walks 2^32 - 1 columns
+    // with a slope just under 1: at column x (step x + 2^31) the row is
+    // -2^31 + 1 + round((x + 2^31)(2^32 - 3) / (2^32 - 1)), which is x for
+    // the first columns, and twice the product of steps and rise passes 2^63:
+    // no signed 64-bit number holds it.
+    const std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    const std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        Segment segment;
+        std::set<Point> points;
+    };
+    std::set<Point> row5;
+    std::set<Point> diagonal;
+    for (int i = 0; i < 10; ++i) {
+        row5.insert({i, 5});
+        diagonal.insert({i, i});
+    }
+    const Case cases[] = {
+        {{-2000000000, 5, 9, 5}, row5},
+        {{kMax, 5, 0, 5}, row5},
+        {{-1000000000, -1000000000, 9, 9}, diagonal},
+        {{kMin, kMin + 1, kMax, kMax - 1}, diagonal},
+    };
+    for (const Case& k : cases) {
+        Canvas c(10, 10);
+        drawLineClipped(&c.record, &k.segment, 0);
         EXPECT_EQ(c.drawn(), k.points) << k.segment.x0 << "," << k.segment.y0 << " - " << k.segment.x1 << ","
                                        << k.segment.y1;
     }
@@ -207,15 +281,25 @@ TEST(Trace, SpreadsFourFramesToColumns0_267_534AndPastTheEdge) {
 }
 
 TEST(Trace, ClipsTheLastSegmentOfThreeFramesOnTenColumns) {
-    // xStep 5, yScale 1: segments (0,0)-(0,0), (0,0)-(5,128), (5,128)-(10,255).
+    // xStep 5, yScale 1: segments (0,0)-(0,0), (0,0)-(5,128), (5,128)-(10,255),
+    // all walked along y. Along (0,0)-(5,128) x = 5y/128 moves to the next
+    // column where that passes k + 1/2: after rows 12.8, 38.4, 64 (an exact
+    // half, which steps), 89.6 and 115.2. Along (5,128)-(10,255) x = 5 +
+    // 5(y - 128)/127 does so after rows 140.7, 166.1, 191.5, 216.9 and 242.3,
+    // where it reaches x = 10, outside the picture.
+    struct Run {
+        int x;
+        int fromRow;
+        int toRow;
+    };
+    const Run runs[] = {
+        {0, 0, 12},    {1, 13, 38},   {2, 39, 63},   {3, 64, 89},   {4, 90, 115},  {5, 116, 128},
+        {5, 129, 140}, {6, 141, 166}, {7, 167, 191}, {8, 192, 216}, {9, 217, 242},
+    };
     std::set<Point> expected;
-    for (int i = 0; i <= 128; ++i) expected.insert({(2 * i * 5 + 128) / 256, i});  // x = i*5/128, halves up
-    for (int i = 0; i <= 127; ++i) {
-        const Point p{5 + (2 * i * 5 + 127) / 254, 128 + i};
-        if (p.first < 10 && p.second < 255) expected.insert(p);
+    for (const Run& run : runs) {
+        for (int y = run.fromRow; y <= run.toRow; ++y) expected.insert({run.x, y});
     }
-    ASSERT_TRUE(expected.count({9, 242}));
-    ASSERT_FALSE(expected.count({9, 243}));
     for (Renderer renderer : kRenderers) {
         Canvas c(10, 255);
         c.setSamples(8, 1, {0, 128, 255});
@@ -389,7 +473,8 @@ TEST(ColumnRenderer, DrawsTheSamePixelsAsTheReference) {
             c.record.startSec = startSec;
             c.record.lengthSec = lengthSec;
             ::testing::internal::CaptureStderr();
-            const int status = trace(&c, renderer, channel, 0x123456);
+            std::mt19937 pieces(static_cast<unsigned>(round));
+            const int status = trace(&c, renderer, channel, 0x123456, &pieces);
             texts[static_cast<int>(renderer)] = ::testing::internal::GetCapturedStderr();
             ASSERT_EQ(status, 0);
             pictures[static_cast<int>(renderer)] = c.pixelBytes();

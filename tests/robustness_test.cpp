@@ -42,6 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::le32At;
 using testing::formatBlock;
 using testing::pcmFormat;
 using testing::ScratchDir;
@@ -70,7 +71,7 @@ struct Outcome {
 
 // One whole run in this process, with both streams captured. The first
 // argument is the input name; the command name is put before it.
-Outcome runInProcess(const std::vector<std::string>& args, bool referenceRenderer = false) {
+Outcome runInProcess(const std::vector<std::string>& args, Renderer renderer = Renderer::kColumns) {
     std::vector<std::string> texts{"korvane"};
     texts.insert(texts.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -79,37 +80,52 @@ Outcome runInProcess(const std::vector<std::string>& args, bool referenceRendere
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     Outcome o{};
-    o.status = runCommand(static_cast<int>(texts.size()), argv.data(), referenceRenderer);
+    o.status = runCommand(static_cast<int>(texts.size()), argv.data(), renderer);
     std::fflush(stdout);
     o.out = ::testing::internal::GetCapturedStdout();
     o.err = ::testing::internal::GetCapturedStderr();
     return o;
 }
 
-// The reader alone, both ways it can leave the "data" body, with its output
-// swallowed. Returns the two statuses.
+// The reader alone on a file, with its output swallowed; on POSIX systems
+// also through a pipe, which it holds whole in memory before walking it.
+// Returns the two statuses (the second is the first where there are no
+// pipes). A failed read leaves no source behind.
 std::pair<int, int> readQuietly(const std::string& path) {
+    std::vector<std::string> names = {path};
+#ifndef _WIN32
+    const Bytes bytes = testing::readFile(path);
+    int ends[2] = {-1, -1};
+    if (bytes.size() < 60000 && pipe(ends) == 0) {  // small enough for the pipe's buffer
+        EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        close(ends[1]);
+        names.push_back("/dev/fd/" + std::to_string(ends[0]));
+    }
+#endif
     int status[2];
-    for (int whole = 0; whole < 2; ++whole) {
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (i == names.size()) {
+            status[i] = status[0];
+            break;
+        }
         ConvRecord record;
-        record.referenceRenderer = whole == 1;
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        status[whole] = readWave(path.c_str(), &record);
+        status[i] = readWave(names[i].c_str(), &record);
         std::fflush(stdout);
         ::testing::internal::GetCapturedStdout();
         ::testing::internal::GetCapturedStderr();
-        if (status[whole] != 0) {
+        if (status[i] != 0) {
             EXPECT_EQ(record.samples, nullptr);
-            EXPECT_EQ(record.input, nullptr);
+            EXPECT_EQ(record.source.file, nullptr);
+            EXPECT_EQ(record.source.held, nullptr);
         }
         releaseRecord(&record);
     }
+#ifndef _WIN32
+    if (names.size() == 2) close(ends[0]);
+#endif
     return {status[0], status[1]};
-}
-
-std::uint32_t le32At(const Bytes& b, std::size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
 void removePictures(const fs::path& dir) {
@@ -246,7 +262,7 @@ TEST(HostileInput, RandomFilesEndInZeroOrMinusOneWithWholePictures) {
             args.push_back(size.height);
         }
         const bool reference = pick(4) == 0 && size.w <= 1000;
-        const Outcome o = runInProcess(args, reference);
+        const Outcome o = runInProcess(args, reference ? Renderer::kReference : Renderer::kColumns);
         SCOPED_TRACE("run " + std::to_string(run) + ": " + args[1] + " " + args[2] + " " + size.width + "x" +
                      size.height);
         ASSERT_TRUE(o.status == 0 || o.status == -1) << o.status;
@@ -296,12 +312,12 @@ TEST(HostileInput, EveryHeaderByteChangedAndEveryTruncation) {
     for (std::size_t i = 0; i < variants.size(); ++i) {
         SCOPED_TRACE("variant " + std::to_string(i));
         testing::writeFile(path, variants[i]);
-        const auto [leftInFile, heldInMemory] = readQuietly(path);
-        EXPECT_TRUE(leftInFile == 0 || leftInFile == -1) << leftInFile;
-        EXPECT_EQ(heldInMemory, leftInFile);
+        const auto [fromFile, fromPipe] = readQuietly(path);
+        EXPECT_TRUE(fromFile == 0 || fromFile == -1) << fromFile;
+        EXPECT_EQ(fromPipe, fromFile);
         const Outcome o = runInProcess({"in.wav", "0", "1", "9", "7"});
         EXPECT_TRUE(o.status == 0 || o.status == -1) << o.status;
-        if (leftInFile == -1) {
+        if (fromFile == -1) {
             EXPECT_EQ(o.status, -1);
         }
     }
@@ -416,8 +432,8 @@ TEST(HostileInput, EveryPathClosesItsStreams) {
             for (const auto& set : argumentSets) {
                 std::vector<std::string> args{input.name};
                 args.insert(args.end(), set.begin(), set.end());
-                runInProcess(args, false);
-                runInProcess(args, true);
+                runInProcess(args, Renderer::kColumns);
+                runInProcess(args, Renderer::kReference);
             }
         }
         runInProcess({"missing.wav", "0", "1"});

@@ -9,7 +9,12 @@
 #include "support/cp932_expect.h"
 #include "support/run_command.h"
 #include "support/wave_builder.h"
+#include "wave/sample_source.h"
 #include "wave/wave.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace korvane {
 namespace {
@@ -17,6 +22,7 @@ namespace {
 using testing::Bytes;
 using testing::cp932;
 using testing::formatBlock;
+using testing::formatLines;
 using testing::pcmFormat;
 using testing::ScratchDir;
 using testing::WaveBuilder;
@@ -28,9 +34,8 @@ struct ReadOutcome {
     ConvRecord record;
 };
 
-ReadOutcome readCaptured(const std::string& path, bool wholeData = false) {
+ReadOutcome readCaptured(const std::string& path) {
     ReadOutcome o{};
-    o.record.referenceRenderer = wholeData;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     o.status = readWave(path.c_str(), &o.record);
@@ -38,18 +43,6 @@ ReadOutcome readCaptured(const std::string& path, bool wholeData = false) {
     o.out = ::testing::internal::GetCapturedStdout();
     o.err = ::testing::internal::GetCapturedStderr();
     return o;
-}
-
-// The six lines of a format block, written out from the texts as they are
-// meant to read.
-std::string formatLines(unsigned tag, unsigned channels, unsigned long rate, unsigned long bytesPerSec,
-                        unsigned align, unsigned bits) {
-    return "             データ形式: " + std::to_string(tag) + " (1 = PCM)\n" +
-           "           チャンネル数: " + std::to_string(channels) + "\n" +
-           "     サンプリング周波数: " + std::to_string(rate) + " [Hz]\n" +
-           "          バイト数 / 秒: " + std::to_string(bytesPerSec) + " [bytes/sec]\n" +
-           " バイト数×チャンネル数: " + std::to_string(align) + " [bytes]\n" +
-           "    ビット数 / サンプル: " + std::to_string(bits) + " [bits/sample]\n";
 }
 
 std::string nameLine(const std::string& path) { return "\nファイル名[" + path + "]\n"; }
@@ -75,20 +68,57 @@ TEST_F(WaveReader, ReportsCanonicalFileAndKeepsItsFormat) {
     EXPECT_EQ(o.record.bitsPerSample, 16);
     EXPECT_EQ(o.record.bytesPerSec, 88200u);
     EXPECT_EQ(o.record.dataSize, 17640);
-    EXPECT_EQ(o.record.dataOffset, 44);
+    EXPECT_EQ(o.record.source.offset, 44);
+    EXPECT_EQ(o.record.source.size, 17640);
     releaseRecord(&o.record);
 }
 
-TEST_F(WaveReader, HoldsTheWholeDataBodyWhenAsked) {
-    const Bytes data = {1, 2, 3, 4, 5, 6};
-    const std::string path = write(testing::pcmWave(1, 8000, 8, data));
-    ReadOutcome o = readCaptured(path, true);
-    ASSERT_EQ(o.status, 0);
-    ASSERT_NE(o.record.samples, nullptr);
-    EXPECT_EQ(Bytes(o.record.samples, o.record.samples + 6), data);
-    EXPECT_EQ(o.record.input, nullptr);
-    releaseRecord(&o.record);
+// The frames of the body, read back from the source the reader hands over;
+// a read beyond the body fails with the reading-failed text.
+void expectBodyReadable(SampleSource* source, const Bytes& body) {
+    Bytes got(body.size());
+    EXPECT_EQ(readSamples(source, 0, got.data(), got.size()), 0);
+    EXPECT_EQ(got, body);
+    Bytes tail(2);
+    EXPECT_EQ(readSamples(source, static_cast<std::int64_t>(body.size()) - 2, tail.data(), 2), 0);
+    EXPECT_EQ(tail, Bytes(body.end() - 2, body.end()));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(readSamples(source, static_cast<std::int64_t>(body.size()) - 1, tail.data(), 2), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), cp932("読み込みに失敗しました.\n"));
+    releaseSource(source);
+    EXPECT_EQ(source->file, nullptr);
+    EXPECT_EQ(source->held, nullptr);
 }
+
+TEST_F(WaveReader, LeavesTheDataBodyInTheFileForItsFrames) {
+    const Bytes body = {1, 2, 3, 4, 5, 6};
+    const std::string path = write(WaveBuilder().chunk("fmt ", pcmFormat(1, 8000, 8)).chunk("data", body)
+                                       .chunk("LIST", Bytes(5, 'x')).bytes());
+    ReadOutcome o = readCaptured(path);
+    ASSERT_EQ(o.status, 0);
+    EXPECT_NE(o.record.source.file, nullptr);
+    EXPECT_EQ(o.record.source.held, nullptr);
+    EXPECT_EQ(o.record.samples, nullptr);
+    expectBodyReadable(&o.record.source, body);
+}
+
+#ifndef _WIN32
+TEST_F(WaveReader, HoldsAStreamThatCannotSeekInMemory) {
+    const Bytes body = {9, 8, 7, 6, 5};
+    const Bytes file = WaveBuilder().chunk("LIST", Bytes(3, 'y')).chunk("fmt ", pcmFormat(1, 8000, 8))
+                           .chunk("data", body).bytes();
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
+    close(ends[1]);
+    ReadOutcome o = readCaptured("/dev/fd/" + std::to_string(ends[0]));
+    close(ends[0]);
+    ASSERT_EQ(o.status, 0);
+    EXPECT_EQ(o.record.source.file, nullptr);
+    EXPECT_NE(o.record.source.held, nullptr);
+    expectBodyReadable(&o.record.source, body);
+}
+#endif
 
 // Files the reader turns down, with what it prints on each stream.
 struct Rejection {
@@ -171,7 +201,8 @@ TEST_F(WaveReader, RejectsEachFaultWithItsTexts) {
         EXPECT_EQ(o.out, cp932(nameLine(path) + r.outAfterName));
         EXPECT_EQ(o.err, cp932(r.err));
         EXPECT_EQ(o.record.samples, nullptr);
-        EXPECT_EQ(o.record.input, nullptr);
+        EXPECT_EQ(o.record.source.file, nullptr);
+        EXPECT_EQ(o.record.source.held, nullptr);
     }
 }
 
@@ -249,7 +280,7 @@ TEST_F(WaveReader, WalksEveryChunkToTheEnd) {
         EXPECT_EQ(o.out, cp932(nameLine(path) + w.out + duration));
         EXPECT_EQ(o.err, cp932(w.err));
         EXPECT_EQ(o.record.dataSize, w.dataSize);
-        EXPECT_EQ(o.record.dataOffset, w.dataOffset);
+        EXPECT_EQ(o.record.source.offset, w.dataOffset);
         releaseRecord(&o.record);
     }
 }

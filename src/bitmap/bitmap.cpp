@@ -8,7 +8,6 @@
 #include "byte_order/byte_order.h"
 #include "console/console.h"
 #include "file_io/file_io.h"
-#include "render/render.h"
 
 namespace korvane {
 namespace {
@@ -17,42 +16,18 @@ std::int64_t pixelBytes(const ConvRecord* record) {
     return std::int64_t{record->rowStride} * record->height;
 }
 
-struct Picture {
-    const char* name;
-    int channel;
-    std::int32_t colour;
-};
-
-constexpr Picture kMono{"monoWave.bmp", 0, 0x000000};
-constexpr Picture kLeft{"leftWave.bmp", 0, 0xFF0000};
-constexpr Picture kRight{"rightWave.bmp", 1, 0x0000FF};
-
-void releasePixels(ConvRecord* record) {
-    std::free(record->pixels);
-    record->pixels = nullptr;
-}
-
-int makePicture(ConvRecord* record, const Picture& picture, const ChannelColumns& gathered) {
-    int status = prepareImage(record);
-    if (status == 0) {
-        if (record->referenceRenderer) {
-            status = record->bitsPerSample == 8 ? traceChannel8(record, picture.channel, picture.colour)
-                                                : traceChannel16(record, picture.channel, picture.colour);
-        } else {
-            status = traceColumns(record, gathered.columns[picture.channel], picture.colour);
-        }
-    }
-    if (status == 0) status = writeBitmap(picture.name, record);
-    releasePixels(record);
-    return status;
-}
-
 }  // namespace
 
 std::int64_t rowStrideFor(std::int64_t width) {
     const std::int64_t stride = 3 * width;
     const std::int64_t rest = stride % 4;
     return rest == 0 ? stride : stride + 4 - rest;  // fill bytes up to a multiple of four
+}
+
+bool pictureSizeFits(std::int64_t width, std::int64_t height) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    if (width < 0 || height < 0 || width > kMax || height > kMax) return false;
+    return height == 0 || rowStrideFor(width) <= (kMax - kPixelOffset) / height;
 }
 
 void initFileHeader(ConvRecord* record) {
@@ -86,9 +61,13 @@ void initInfoHeader(ConvRecord* record) {
 }
 
 int prepareImage(ConvRecord* record) {
+    record->pixels = nullptr;
+    if (!pictureSizeFits(record->width, record->height)) {
+        sayErr(text::kNoMemory);
+        return -1;
+    }
     initFileHeader(record);
     initInfoHeader(record);
-    record->pixels = nullptr;
     const std::int64_t size = pixelBytes(record);
     if (size == 0) return 0;  // a picture without pixels needs no buffer
     record->pixels = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
@@ -136,16 +115,6 @@ int writeBitmap(const char* name, ConvRecord* record) {
     // up here; a picture is never reported written when it is not.
     if (std::fclose(file) != 0) complete = false;
     return complete ? 0 : -1;
-}
-
-int makeChannelImages(ConvRecord* record) {
-    // Every sample the pictures need is taken before the first picture is
-    // written: the input file may carry the name of an output picture.
-    ChannelColumns gathered;
-    if (!record->referenceRenderer && gatherColumns(record, &gathered) != 0) return -1;
-    if (record->channels != 2) return makePicture(record, kMono, gathered);
-    if (makePicture(record, kLeft, gathered) != 0) return -1;
-    return makePicture(record, kRight, gathered);
 }
 
 }  // namespace korvane

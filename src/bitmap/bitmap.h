@@ -1,5 +1,5 @@
-// The 24-bit BMP picture in memory and on disk, and the pictures a
-// conversion makes.
+// The 24-bit BMP picture being made: its headers and white pixel buffer in
+// memory, and its file on disk.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,15 @@ inline constexpr std::uint32_t kPixelOffset = kFileHeaderSize + kInfoHeaderSize;
 // Counted in 64 bits, so that any 32-bit width gives its true row length.
 std::int64_t rowStrideFor(std::int64_t width);
 
+// Whether a picture of this size can be made: neither side negative or
+// beyond 32 bits, and the whole file, headers and pixel rows, within the
+// 2^31 - 1 bytes its 32-bit size fields can count. A picture without rows or
+// without columns is its headers alone, however long its other side.
+bool pictureSizeFits(std::int64_t width, std::int64_t height);
+
 // Fills the headers and obtains a white pixel buffer of the record's size.
-// Returns 0, or -1 after the memory text when no buffer is obtained.
+// Returns 0, or -1 after the memory text when no buffer is obtained or the
+// size is one no picture can have; the record then holds no pixels.
 int prepareImage(ConvRecord* record);
 
 // Sets `rowStride` and the file header.
@@ -29,9 +36,5 @@ void initInfoHeader(ConvRecord* record);
 // Writes the picture to `name`. Returns 0, or -1: after the open text when
 // the file cannot be created, silently when a write or the close fails.
 int writeBitmap(const char* name, ConvRecord* record);
-
-// Makes monoWave.bmp, or leftWave.bmp and rightWave.bmp for a two-channel
-// file. Returns 0 when every picture is written, -1 at the first failure.
-int makeChannelImages(ConvRecord* record);
 
 }  // namespace korvane

@@ -9,10 +9,7 @@ void releaseRecord(ConvRecord* record) {
     record->samples = nullptr;
     std::free(record->pixels);
     record->pixels = nullptr;
-    if (record->input != nullptr) {
-        std::fclose(record->input);
-        record->input = nullptr;
-    }
+    releaseSource(&record->source);
 }
 
 }  // namespace korvane

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+
+#include "wave/sample_source.h"
 
 namespace korvane {
 
@@ -38,7 +39,12 @@ struct ConvRecord {
     std::int32_t dataSize = 0;  // read as unsigned 32 bits, compared as signed
     std::uint16_t channels = 0;
     std::uint32_t bytesPerSec = 0;
-    std::uint8_t* samples = nullptr;  // the whole "data" body when it is held in memory
+    // The whole "data" body in memory, for the reference renderer, which
+    // draws from it; null otherwise.
+    std::uint8_t* samples = nullptr;
+    // Where the reader left the "data" body, until the pictures have taken
+    // the frames they need from it.
+    SampleSource source;
 
     // The picture being made.
     BitmapFileHeader fileHeader{};
@@ -51,15 +57,6 @@ struct ConvRecord {
     float lengthSec = 0.0f;
     std::int32_t width = 800;
     std::int32_t height = 200;
-
-    // Where the "data" body lies when it is left in the file and only the
-    // frames the pictures need are read from it. `input` stays open from the
-    // end of the reader until the channel images have taken their samples.
-    std::FILE* input = nullptr;
-    std::int64_t dataOffset = 0;
-    // Set before reading to draw with the reference renderer, which holds the
-    // whole "data" body in `samples` and draws one segment per frame.
-    bool referenceRenderer = false;
 };
 
 struct Segment {
@@ -70,7 +67,7 @@ struct Segment {
 };
 
 // Releases what a run may still hold: the sample buffer, the pixel buffer and
-// an input stream left open. Safe to call on any record, more than once.
+// the sample source. Safe to call on any record, more than once.
 void releaseRecord(ConvRecord* record);
 
 }  // namespace korvane

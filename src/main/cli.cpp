@@ -13,21 +13,18 @@
 namespace korvane {
 namespace {
 
-// A picture must fit the 32-bit sizes of its file header: its pixel array
-// and headers together at most 2^31 - 1 bytes.
-bool pictureSizeValid(long long width, long long height) {
-    constexpr long long kMax = std::numeric_limits<std::int32_t>::max();
-    if (width < 0 || height < 0 || width > kMax || height > kMax) return false;
-    return height == 0 || rowStrideFor(width) <= (kMax - kPixelOffset) / height;
-}
-
 // Start and length are stored as floats; a value a float cannot hold, and
 // not-a-number, cannot give a range.
 bool secondsValid(double seconds) {
     return !std::isnan(seconds) && std::fabs(seconds) <= static_cast<double>(std::numeric_limits<float>::max());
 }
 
-int convert(int argc, char* argv[], ConvRecord* record) {
+// Converts the arguments into the record, as the C library reads numbers:
+// text that is not a number counts as 0. Width and height are read in 64
+// bits on every system, so that a size beyond 32 bits is refused everywhere.
+// Prints the usage or the rejection text and returns -1 when they cannot
+// give a conversion; nothing has been opened then.
+int takeArguments(int argc, char* argv[], ConvRecord* record) {
     long long width = 800;
     long long height = 200;
     if (argc == 6) {
@@ -39,7 +36,7 @@ int convert(int argc, char* argv[], ConvRecord* record) {
     }
     const double startSec = std::strtod(argv[2], nullptr);
     const double lengthSec = std::strtod(argv[3], nullptr);
-    if (!pictureSizeValid(width, height)) {
+    if (!pictureSizeFits(width, height)) {
         sayErr(text::kBadPictureSize);
         return -1;
     }
@@ -51,9 +48,13 @@ int convert(int argc, char* argv[], ConvRecord* record) {
     record->height = static_cast<std::int32_t>(height);
     record->startSec = static_cast<float>(startSec);
     record->lengthSec = static_cast<float>(lengthSec);
+    return 0;
+}
 
+int runConversion(int argc, char* argv[], Renderer renderer, ConvRecord* record) {
+    if (takeArguments(argc, argv, record) != 0) return -1;
     if (readWave(argv[1], record) != 0) return -1;
-    if (makeChannelImages(record) != 0) return -1;
+    if (makeChannelImages(record, renderer) != 0) return -1;
     sayOut(text::kConverted, argv[1]);
     return 0;
 }
@@ -62,11 +63,10 @@ int convert(int argc, char* argv[], ConvRecord* record) {
 
 void printUsage() { sayErr(text::kUsage); }
 
-int runCommand(int argc, char* argv[], bool referenceRenderer) {
+int runCommand(int argc, char* argv[], Renderer renderer) {
     prepareConsole();
     ConvRecord record;
-    record.referenceRenderer = referenceRenderer;
-    const int status = convert(argc, argv, &record);
+    const int status = runConversion(argc, argv, renderer, &record);
     releaseRecord(&record);
     std::fflush(stdout);
     return status;

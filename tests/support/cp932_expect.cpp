@@ -60,4 +60,14 @@ std::string cp932(const std::string& utf8) {
     return cache[utf8] = encode(utf8);
 }
 
+std::string formatLines(unsigned tag, unsigned channels, unsigned long rate, unsigned long bytesPerSec,
+                        unsigned align, unsigned bits) {
+    return "             データ形式: " + std::to_string(tag) + " (1 = PCM)\n" +
+           "           チャンネル数: " + std::to_string(channels) + "\n" +
+           "     サンプリング周波数: " + std::to_string(rate) + " [Hz]\n" +
+           "          バイト数 / 秒: " + std::to_string(bytesPerSec) + " [bytes/sec]\n" +
+           " バイト数×チャンネル数: " + std::to_string(align) + " [bytes]\n" +
+           "    ビット数 / サンプル: " + std::to_string(bits) + " [bits/sample]\n";
+}
+
 }  // namespace korvane::testing

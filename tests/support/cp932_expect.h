@@ -9,4 +9,9 @@ namespace korvane::testing {
 // The CP932 bytes of a UTF-8 text.
 std::string cp932(const std::string& utf8);
 
+// The six lines printed for a format block, as UTF-8, written out from the
+// texts as they are meant to read.
+std::string formatLines(unsigned tag, unsigned channels, unsigned long rate, unsigned long bytesPerSec,
+                        unsigned align, unsigned bits);
+
 }  // namespace korvane::testing

@@ -15,6 +15,12 @@ void appendLe32(Bytes* out, std::uint32_t v) {
     for (int shift = 0; shift < 32; shift += 8) out->push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
+std::uint32_t le32At(const Bytes& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = v << 8 | b.at(at + static_cast<std::size_t>(k));
+    return v;
+}
+
 Bytes formatBlock(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint32_t bytesPerSec,
                   std::uint16_t blockAlign, std::uint16_t bits) {
     Bytes b;

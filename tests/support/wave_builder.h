@@ -14,6 +14,9 @@ using Bytes = std::vector<std::uint8_t>;
 void appendLe16(Bytes* out, std::uint16_t v);
 void appendLe32(Bytes* out, std::uint32_t v);
 
+// The little-endian 32-bit field at `at`.
+std::uint32_t le32At(const Bytes& b, std::size_t at);
+
 // A 16-byte format block.
 Bytes formatBlock(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint32_t bytesPerSec,
                   std::uint16_t blockAlign, std::uint16_t bits);

@@ -1,0 +1,7 @@
+// korvane-reference: korvane drawn by its reference tracer, with the whole
+// "data" body in memory and one line segment per frame. Same arguments,
+// texts and pictures as korvane; the baseline that the tests compare whole
+// runs against and that the benchmark measures the column renderer by.
+#include "main/cli.h"
+
+int main(int argc, char* argv[]) { return korvane::runCommand(argc, argv, korvane::Renderer::kReference); }

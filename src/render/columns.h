@@ -1,0 +1,56 @@
+// The column renderer: the pixels of the reference tracer, drawn from a few
+// numbers per pixel column instead of one segment per frame.
+//
+// When many frames fall into one column, the segments between them are
+// vertical, so together they cover one run of rows, from the lowest to the
+// highest level in the column (rows never decrease with the level). What
+// joins two columns is the one segment from the last frame of the first to
+// the first frame of the next, drawn exactly. So a column needs only its
+// smallest, largest, first and last level, which a scan gathers from the
+// frames as they are fed to it, in pieces of any size.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "conv_record/conv_record.h"
+#include "render/samples.h"
+
+namespace korvane {
+
+// What the frames that share one pixel column contribute to a channel's
+// trace, as levels (0 to 255, or 0 to 65535).
+struct ColumnSummary {
+    std::int32_t x;
+    std::uint16_t low;
+    std::uint16_t high;
+    std::uint16_t first;
+    std::uint16_t last;
+};
+
+// A scan over the frames of a range for the pictured channels: channel 0,
+// and channel 1 when `channelCount` is 2.
+struct ColumnScan {
+    SampleLayout layout{};
+    std::int64_t frames = 0;    // frames in the range
+    float xStep = 0.0f;
+    int channelCount = 1;
+    std::int64_t frame = 0;     // the next frame to be fed
+    std::int64_t runEnd = 0;    // the first frame of the next column
+    ColumnSummary current[2]{};
+    std::vector<ColumnSummary> columns[2];  // the finished columns, per channel
+};
+
+// Starts a scan over `frames` frames spread across `width` columns.
+void beginColumnScan(ColumnScan* scan, const SampleLayout& layout, std::int64_t frames, std::int32_t width,
+                     int channelCount);
+
+// Feeds the next `count` frames of the range, in order.
+void feedColumnScan(ColumnScan* scan, const std::uint8_t* frames, std::int64_t count);
+
+// Draws one channel from its finished columns into the prepared picture.
+// Selects the range like the reference tracer, with the same texts and
+// outcome: -1 when it is rejected, and then nothing is drawn.
+int traceColumns(ConvRecord* record, const std::vector<ColumnSummary>& columns, std::int32_t colour);
+
+}  // namespace korvane

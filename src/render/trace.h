@@ -1,0 +1,19 @@
+// The reference tracer: one line segment per frame of the selected range,
+// from samples held in memory. It is the picture's definition, kept as
+// simple as it reads; the column renderer that a run uses is checked
+// against it.
+#pragma once
+
+#include <cstdint>
+
+#include "conv_record/conv_record.h"
+
+namespace korvane {
+
+// Draws one channel of the selected range across the prepared picture from
+// `samples`, 8-bit or 16-bit. Returns 0, or -1 when the range is rejected;
+// then nothing is drawn.
+int traceChannel8(ConvRecord* record, int channel, std::int32_t colour);
+int traceChannel16(ConvRecord* record, int channel, std::int32_t colour);
+
+}  // namespace korvane
