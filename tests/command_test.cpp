@@ -248,6 +248,52 @@ TEST_F(Command, ReadFailureMakesNoPictureAndNoCompletionLine) {
     EXPECT_EQ(filesIn(dir_.path()), (std::vector<std::string>{"in.wav"}));
 }
 
+TEST_F(Command, ShowsNonAsciiInputNamesInCp932) {
+    // Each name as UTF-8 and as the texts show it, before encoding: é has
+    // no CP932 form and becomes '?'.
+    struct Case {
+        std::string name;
+        std::string shown;
+        bool exists;
+    };
+    std::vector<Case> cases = {
+        {"録音テスト.wav", "録音テスト.wav", true},
+        {"café.wav", "caf?.wav", true},
+        {"無い録音.wav", "無い録音.wav", false},
+    };
+    const Bytes wave = testing::pcmWave(1, 8000, 8, Bytes(80, 0x80));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.shown);
+        const fs::path path = dir_.path() / std::u8string(k.name.begin(), k.name.end());
+        if (k.exists) testing::writeFile(path, wave);
+        const auto r = runKorvane(dir_.path(), {k.name, "0", "0.001"});
+        if (!k.exists) {
+            EXPECT_EQ(r.status, kFailed);
+            EXPECT_EQ(r.err, cp932(" " + k.shown + "をオープンできません.\n"));
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string nameLine = cp932("\nファイル名[" + k.shown + "]\n");
+        const std::string completion = cp932("\n[" + k.shown + "] を変換しました.\n");
+        EXPECT_EQ(r.out.substr(0, nameLine.size()), nameLine);
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), completion.size())), completion);
+        fs::remove(path);
+    }
+}
+
+#ifndef _WIN32
+TEST_F(Command, ShowsANameThatIsNotUtf8AsItsBytes) {
+    const std::string name = "\x82\xA0\xFF.wav";  // CP932 bytes, then a byte no UTF-8 text holds
+    write(testing::pcmWave(1, 8000, 8, Bytes(80, 0x80)), name);
+    const auto r = runKorvane(dir_.path(), {name, "0", "0.001"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string nameLine = cp932("\nファイル名[");  // built by appending: GCC 12 warns falsely on "literal" + string
+    nameLine += name;
+    nameLine += "]\n";
+    EXPECT_EQ(r.out.substr(0, nameLine.size()), nameLine);
+}
+#endif
+
 // Random-looking sound with a slow tone, as interleaved little-endian bytes.
 Bytes noisyTone(int channels, int bits, int frames, unsigned seed) {
     std::mt19937 random(seed);

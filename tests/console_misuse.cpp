@@ -11,7 +11,8 @@ void misuse() {
     const std::int64_t position = 11;
     const std::uint32_t size = 16;
 #if KORVANE_MISUSE == 0
-    sayOut(text::kFileName, name);
+    sayOut(text::kFileName, shownName(name));
+    sayErr(text::kOutputOpenFailed, name);
     sayErr(text::kHeaderReadFailed, position);
     sayErr(text::kFmtLength, size);
     sayOut(text::kDuration, 0.5);
@@ -34,6 +35,8 @@ void misuse() {
 #elif KORVANE_MISUSE == 8
     constexpr auto missingType = makeText<>(u8" %s\n");  // a placeholder without a type
     sayOut(missingType);
+#elif KORVANE_MISUSE == 9
+    sayOut(text::kFileName, name);  // the input's name as given, not as it is shown
 #endif
     (void)name;
     (void)position;

@@ -1,14 +1,124 @@
 #include "console/console.h"
 
 #include <cstdarg>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#else
+#include <iconv.h>
 #endif
 
 namespace korvane {
+namespace {
+
+// The length of the UTF-8 sequence that starts `text`, or 0 when it is not a
+// valid one: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+std::size_t utf8SequenceLength(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;  // the range of the second byte
+    unsigned char high = 0xBF;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    else return 0;
+    if (lead == 0xE0) low = 0xA0;        // overlong
+    if (lead == 0xED) high = 0x9F;       // surrogates
+    if (lead == 0xF0) low = 0x90;        // overlong
+    if (lead == 0xF4) high = 0x8F;       // beyond U+10FFFF
+    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+bool validUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8SequenceLength(text.substr(i));
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+#ifdef _WIN32
+// One character, given as UTF-8, in code page 932; nothing when the code
+// page lacks it. Best-fit substitutes (an 'e' for an 'é') do not count.
+class Cp932Encoder {
+public:
+    std::optional<std::string> encode(std::string_view character) {
+        wchar_t wide[2];
+        const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, character.data(),
+                                              static_cast<int>(character.size()), wide, 2);
+        char out[8];
+        BOOL usedDefault = FALSE;
+        const int size = units <= 0 ? 0
+                                    : WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide, units, out, sizeof out,
+                                                          nullptr, &usedDefault);
+        if (size <= 0 || usedDefault) return std::nullopt;
+        return std::string(out, static_cast<std::size_t>(size));
+    }
+};
+#else
+// One character, given as UTF-8, in CP932 through the C library's
+// converter; nothing when CP932 lacks it.
+class Cp932Encoder {
+public:
+    Cp932Encoder() : converter_(iconv_open("CP932", "UTF-8")) {}
+    ~Cp932Encoder() {
+        if (available()) iconv_close(converter_);
+    }
+    Cp932Encoder(const Cp932Encoder&) = delete;
+    Cp932Encoder& operator=(const Cp932Encoder&) = delete;
+
+    bool available() const { return converter_ != reinterpret_cast<iconv_t>(-1); }
+
+    std::optional<std::string> encode(std::string_view character) {
+        std::string in(character);
+        char out[8];
+        char* from = in.data();
+        std::size_t fromLeft = in.size();
+        char* to = out;
+        std::size_t toLeft = sizeof out;
+        const std::size_t done = iconv(converter_, &from, &fromLeft, &to, &toLeft);
+        iconv(converter_, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+        if (done == static_cast<std::size_t>(-1) || fromLeft != 0) return std::nullopt;
+        return std::string(out, sizeof out - toLeft);
+    }
+
+private:
+    iconv_t converter_;
+};
+#endif
+
+}  // namespace
+
+ShownName shownName(const char* name) {
+    const std::string_view text(name);
+    bool ascii = true;
+    for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii || !validUtf8(text)) return {std::string(text)};
+    Cp932Encoder encoder;
+#ifndef _WIN32
+    if (!encoder.available()) return {std::string(text)};  // a C library without CP932
+#endif
+    ShownName shown;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8SequenceLength(text.substr(i));
+        const std::optional<std::string> encoded = encoder.encode(text.substr(i, length));
+        shown.bytes += encoded ? *encoded : "?";
+        i += length;
+    }
+    return shown;
+}
 
 void prepareConsole() {
 #ifdef _WIN32

@@ -15,11 +15,24 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <type_traits>
 
 #include "console/cp932.h"
 
 namespace korvane {
+
+// The input's name as the texts show it: in CP932 like every other byte the
+// program prints. A name that is valid UTF-8 (as names are on today's
+// systems; on Windows the command line arrives as UTF-16 and is turned into
+// UTF-8 first) is converted character by character, a character CP932
+// lacks becoming '?'; a name that is not valid UTF-8 is shown as its bytes,
+// as the system gave them. ASCII names are shown unchanged.
+struct ShownName {
+    std::string bytes;
+};
+
+ShownName shownName(const char* name);
 
 // An encoded text whose placeholders take `Args`, in order.
 template <typename... Args>
@@ -39,7 +52,7 @@ struct Placeholder {
 template <typename T>
 constexpr bool shows(Placeholder p) {
     switch (p.conversion) {
-        case 's': return !p.longModifier && std::is_same_v<T, const char*>;
+        case 's': return !p.longModifier && (std::is_same_v<T, const char*> || std::is_same_v<T, ShownName>);
         case 'c': return !p.longModifier && std::is_same_v<T, std::uint8_t>;
         case 'u': return p.longModifier ? std::is_same_v<T, std::uint32_t> : std::is_same_v<T, std::uint16_t>;
         case 'd': return p.longModifier ? std::is_same_v<T, std::int32_t> : std::is_same_v<T, std::uint16_t>;
@@ -73,17 +86,19 @@ consteval void checkPlaceholders(const Cp932Text& text) {
 
 // The value a placeholder reads, in the C type its conversion expects.
 inline const char* forPrintf(const char* v) { return v; }
+inline const char* forPrintf(const ShownName& v) { return v.bytes.c_str(); }
 inline int forPrintf(std::uint8_t v) { return v; }
 inline unsigned forPrintf(std::uint16_t v) { return v; }
 inline unsigned long forPrintf(std::uint32_t v) { return v; }
 inline long forPrintf(std::int32_t v) { return v; }
 inline double forPrintf(double v) { return v; }
 
-// A value may stand for an argument of the same kind: a name for a name, an
-// integer for an integer (taken at the text's width), a fraction for a
-// fraction.
+// A value may stand for an argument of the same kind: a name for a name (the
+// input's name only as it is shown), an integer for an integer (taken at the
+// text's width), a fraction for a fraction.
 template <typename Given, typename Wanted>
 concept ArgumentFor =
+    (std::is_same_v<Wanted, ShownName> && std::is_same_v<Given, ShownName>) ||
     (std::is_pointer_v<Wanted> && std::is_convertible_v<Given, Wanted>) ||
     (std::is_integral_v<Wanted> && std::is_integral_v<Given> && !std::is_same_v<Given, bool>) ||
     (std::is_floating_point_v<Wanted> && std::is_floating_point_v<Given>);
@@ -107,13 +122,13 @@ inline constexpr auto kUsage = makeText<>(
     u8"wav ファイルをビットマップファイルへ変換します.\n\n"
     u8"引数に <入力ファイル名> <開始位置:秒> <長さ:秒> を指定してください.\n\n"
     u8"例 : korvane  foo.wav 10.1  1.1\n");
-inline constexpr auto kConverted = makeText<const char*>(u8"\n[%s] を変換しました.\n");
+inline constexpr auto kConverted = makeText<ShownName>(u8"\n[%s] を変換しました.\n");
 inline constexpr auto kBadPictureSize = makeText<>(u8"画像の大きさが正しくありません.\n");
 inline constexpr auto kBadStartOrLength = makeText<>(u8" 開始位置または長さが正しくありません.\n");
 
 // WAVE file reader.
-inline constexpr auto kInputOpenFailed = makeText<const char*>(u8" %sをオープンできません.\n");
-inline constexpr auto kFileName = makeText<const char*>(u8"\nファイル名[%s]\n");
+inline constexpr auto kInputOpenFailed = makeText<ShownName>(u8" %sをオープンできません.\n");
+inline constexpr auto kFileName = makeText<ShownName>(u8"\nファイル名[%s]\n");
 inline constexpr auto kHeaderReadFailed = makeText<std::int32_t>(u8" %ld で読み込み失敗.\n");
 inline constexpr auto kNoWave = makeText<>(u8"'WAVE' が無い.\n");
 inline constexpr auto kNotRiff = makeText<>(u8"'RIFF' フォーマットでない.\n");

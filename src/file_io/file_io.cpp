@@ -1,5 +1,11 @@
 #include "file_io/file_io.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <string>
+#endif
+
 namespace korvane {
 namespace {
 
@@ -11,11 +17,27 @@ int seekRaw(std::FILE* stream, std::int64_t offset, int whence) {
 #endif
 }
 
+// Names are UTF-8 inside the program. Windows opens them by their UTF-16
+// form, so that a name opens whatever the system's code page; elsewhere the
+// bytes are the name.
+std::FILE* openNamed(const char* name, const char* mode) {
+#ifdef _WIN32
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
+    if (units > 0) {
+        std::wstring wide(static_cast<std::size_t>(units), L'\0');
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide.data(), units);
+        const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+        return _wfopen(wide.c_str(), wideMode.c_str());
+    }
+#endif
+    return std::fopen(name, mode);
+}
+
 }  // namespace
 
-std::FILE* openForReading(const char* name) { return std::fopen(name, "rb"); }
+std::FILE* openForReading(const char* name) { return openNamed(name, "rb"); }
 
-std::FILE* openForWriting(const char* name) { return std::fopen(name, "wb"); }
+std::FILE* openForWriting(const char* name) { return openNamed(name, "wb"); }
 
 int seekTo(std::FILE* stream, std::int64_t position) {
     if (position < 0) return -1;

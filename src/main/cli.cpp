@@ -4,11 +4,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "bitmap/bitmap.h"
 #include "console/console.h"
 #include "conv_record/conv_record.h"
 #include "wave/wave.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace korvane {
 namespace {
@@ -55,7 +61,7 @@ int runConversion(int argc, char* argv[], Renderer renderer, ConvRecord* record)
     if (takeArguments(argc, argv, record) != 0) return -1;
     if (readWave(argv[1], record) != 0) return -1;
     if (makeChannelImages(record, renderer) != 0) return -1;
-    sayOut(text::kConverted, argv[1]);
+    sayOut(text::kConverted, shownName(argv[1]));
     return 0;
 }
 
@@ -71,5 +77,22 @@ int runCommand(int argc, char* argv[], Renderer renderer) {
     std::fflush(stdout);
     return status;
 }
+
+#ifdef _WIN32
+int runWideCommand(int argc, wchar_t* argv[], Renderer renderer) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string utf8(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+        if (size > 0) WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, utf8.data(), size, nullptr, nullptr);
+        utf8.resize(utf8.size() - 1);  // the terminating zero
+        arguments.push_back(utf8);
+    }
+    std::vector<char*> pointers;
+    for (std::string& a : arguments) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    return runCommand(argc, pointers.data(), renderer);
+}
+#endif
 
 }  // namespace korvane

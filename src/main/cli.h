@@ -13,4 +13,10 @@ void printUsage();
 // are drawn by `renderer`; both give the same bytes.
 int runCommand(int argc, char* argv[], Renderer renderer = Renderer::kColumns);
 
+#ifdef _WIN32
+// The same from a Windows command line in UTF-16: the arguments are turned
+// into UTF-8, the form every name takes inside the program.
+int runWideCommand(int argc, wchar_t* argv[], Renderer renderer = Renderer::kColumns);
+#endif
+
 }  // namespace korvane

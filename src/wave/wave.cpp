@@ -228,10 +228,10 @@ int readWave(const char* name, ConvRecord* record) {
     InputSource input;
     input.file = openForReading(name);
     if (input.file == nullptr) {
-        sayErr(text::kInputOpenFailed, name);
+        sayErr(text::kInputOpenFailed, shownName(name));
         return -1;
     }
-    sayOut(text::kFileName, name);
+    sayOut(text::kFileName, shownName(name));
     input.size = measureSize(input.file);  // -1 for a stream that cannot seek
 
     ChunkWalk walk;

@@ -7,7 +7,9 @@
 
 #include "support/wave_builder.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #endif
 
@@ -32,6 +34,12 @@ int exitStatusOf(int raw) {
 
 std::string asText(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
+// A path as UTF-8, the form the command lines here are written in.
+std::string utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 
 std::string commandLine(const std::string& binary, const std::vector<std::string>& args) {
     std::string line = quoted(binary);
@@ -48,14 +56,19 @@ int runShell(const std::filesystem::path& dir, const std::string& line) {
     // cmd.exe strips the outer quotes of a line that starts with one.
     std::string full(1, '"');
     full += "cd /d ";
-    full += quoted(dir.string());
+    full += quoted(utf8Of(dir));
     full += " && ";
     full += line;
     full += '"';
-    return exitStatusOf(std::system(full.c_str()));
+    // The line is UTF-8, as names are inside korvane; cmd.exe is given it in
+    // UTF-16, so that names outside the system's code page arrive whole.
+    const int units = MultiByteToWideChar(CP_UTF8, 0, full.data(), static_cast<int>(full.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, full.data(), static_cast<int>(full.size()), wide.data(), units);
+    return exitStatusOf(_wsystem(wide.c_str()));
 #else
     std::string full = "cd ";
-    full += quoted(dir.string());
+    full += quoted(utf8Of(dir));
     full += " && ";
     full += line;
     return exitStatusOf(std::system(full.c_str()));
@@ -95,7 +108,7 @@ RunResult runIn(const std::filesystem::path& dir, const std::string& binary, con
     const auto err = captureFile(dir, ".stderr");
     RunResult result;
     result.status =
-        runShell(dir, commandLine(binary, args) + " >" + quoted(out.string()) + " 2>" + quoted(err.string()));
+        runShell(dir, commandLine(binary, args) + " >" + quoted(utf8Of(out)) + " 2>" + quoted(utf8Of(err)));
     result.out = takeCapture(out);
     result.err = takeCapture(err);
     return result;
@@ -103,7 +116,7 @@ RunResult runIn(const std::filesystem::path& dir, const std::string& binary, con
 
 std::string runKorvaneJoined(const std::filesystem::path& dir, const std::vector<std::string>& args) {
     const auto both = captureFile(dir, ".both");
-    runShell(dir, commandLine(KORVANE_BINARY, args) + " >" + quoted(both.string()) + " 2>&1");
+    runShell(dir, commandLine(KORVANE_BINARY, args) + " >" + quoted(utf8Of(both)) + " 2>&1");
     return takeCapture(both);
 }
 
