@@ -1,6 +1,6 @@
 # The documents that go with the program, and what a Debian package needs
 # beside the binary. Included by the top-level CMakeLists.txt after the
-# program's install rule and before CPack.
+# program's install rule and the CPack settings, before include(CPack).
 #
 # On Linux and other POSIX systems:
 #   share/man/man1/korvane.1.gz        the manual page, compressed (gzip -9n)
@@ -52,9 +52,20 @@ function(korvane_install_manual page destination)
   endif()
 endfunction()
 
+# The .deb: version 1.0.0-1 (a packaged upstream release, so Debian looks for
+# changelog.Debian.gz) and the Debian component added to what every package
+# holds. Every package: its files dated by SOURCE_DATE_EPOCH.
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${KORVANE_DEBIAN_RELEASE})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack-project-config.cmake.in
+               ${PROJECT_BINARY_DIR}/cpack-project-config.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-project-config.cmake)
+
 if(WIN32)
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-else()
+  return()
+endif()
+
+# The rest is for POSIX systems.
 
 # The copyright file: a header in Debian's format and the MIT licence of
 # LICENSE, whose text is copied, one space in front of each line and a dot
@@ -97,7 +108,7 @@ add_custom_command(
   VERBATIM)
 add_custom_target(korvane_changelogs ALL DEPENDS ${changelog_gz} ${korvane_doc_build_dir}/changelog.Debian.gz)
 install(FILES ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# Debian files: only the .deb installs them (see the CPack settings below).
+# Debian files: only the .deb installs them (see cpack-project-config.cmake.in).
 install(FILES ${korvane_doc_build_dir}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT debian EXCLUDE_FROM_ALL)
 # lintian expects the first entry of a Debian changelog to close the bug
@@ -111,9 +122,8 @@ install(FILES ${korvane_doc_build_dir}/lintian-overrides DESTINATION ${CMAKE_INS
         RENAME korvane COMPONENT debian EXCLUDE_FROM_ALL)
 
 # Installed stripped (cpack, `cmake --install --strip`), the program also
-# loses the compilers' version notes in .comment, as Debian's own packages
-# do: nothing runs them, and they would differ from one compiler release to
-# the next.
+# loses the compiler's version note in .comment, as Debian's own packages
+# do: nothing reads it at run time.
 if(CMAKE_OBJCOPY)
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
@@ -122,13 +132,3 @@ if(CMAKE_OBJCOPY)
                       COMMAND_ERROR_IS_FATAL ANY)
     endif()")
 endif()
-
-endif()  # not WIN32
-
-# The .deb: version 1.0.0-1 (a packaged upstream release, so Debian looks for
-# changelog.Debian.gz) and the Debian component added to what every package
-# holds. Every package: its files dated by SOURCE_DATE_EPOCH.
-set(CPACK_DEBIAN_PACKAGE_RELEASE ${KORVANE_DEBIAN_RELEASE})
-configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack-project-config.cmake.in
-               ${PROJECT_BINARY_DIR}/cpack-project-config.cmake @ONLY)
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-project-config.cmake)
