@@ -1,0 +1,162 @@
+// The sample output in the documents is a real run. After a marker line, a
+// document shows what korvane prints for a fixed command, read the way the
+// documents tell users to read it (`2>&1 | iconv -f CP932 -t UTF-8`), and
+// that block must be the run's output byte for byte, blank lines included.
+//
+// Markers: in Markdown the line `<!-- NAME -->` followed directly by a fenced
+// block (```); in a manual page the line `.\" NAME` followed directly by
+// `.EX` ... `.EE`.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/run_command.h"
+#include "support/wave_builder.h"
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchDir;
+
+// The documents checked, relative to the source folder.
+const char* const kDocuments[] = {
+    "README.md",
+    "README.ja.md",
+    "docs/korvane.1",
+    "docs/ja/korvane.1",
+};
+
+struct Example {
+    std::string name;               // the marker's name
+    std::vector<std::string> args;  // korvane's arguments, run beside examples/chirp.wav named chirp.wav
+    bool required;                  // every document must show it
+};
+
+const Example kExamples[] = {
+    {"example-output", {"chirp.wav", "0.5", "1.1"}, true},
+    {"usage-output", {}, false},
+};
+
+// How a document marks a block.
+struct Syntax {
+    std::string markerBefore;
+    std::string markerAfter;
+    std::string open;  // the first line of the block starts with it
+    std::string close;  // the line after the block is exactly it
+};
+
+Syntax syntaxOf(const std::string& document) {
+    if (document.size() > 2 && document.compare(document.size() - 2, 2, ".1") == 0) {
+        return {".\\\" ", "", ".EX", ".EE"};
+    }
+    return {"<!-- ", " -->", "```", "```"};
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string utf8FromCp932(const std::string& bytes) {
+    ScratchDir dir;
+    testing::writeFile(dir / "text", testing::Bytes(bytes.begin(), bytes.end()));
+    const auto r = testing::runIn(dir.path(), "iconv", {"-f", "CP932", "-t", "UTF-8", "text"});
+    EXPECT_EQ(r.status, 0) << "iconv: " << r.err;
+    return r.out;
+}
+
+// What a user sees for `korvane ARGS 2>&1 | iconv -f CP932 -t UTF-8` in a
+// folder that holds the example file as chirp.wav.
+std::string realRun(const std::vector<std::string>& args) {
+    ScratchDir dir;
+    fs::copy_file(fs::path(KORVANE_SOURCE_DIR) / "examples" / "chirp.wav", dir / "chirp.wav");
+    return utf8FromCp932(testing::runKorvaneJoined(dir.path(), args));
+}
+
+std::string commandOf(const Example& example) {
+    std::string command = "korvane";
+    for (const std::string& a : example.args) command += " " + a;
+    return command + " 2>&1 | iconv -f CP932 -t UTF-8";
+}
+
+class DocumentExamples : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DocumentExamples, AreRealRuns) {
+    const std::string document = GetParam();
+    const fs::path path = fs::path(KORVANE_SOURCE_DIR) / document;
+    ASSERT_TRUE(fs::exists(path)) << path;
+    const std::vector<std::string> lines = linesOf(readText(path));
+    const Syntax syntax = syntaxOf(document);
+
+    for (const Example& example : kExamples) {
+        const std::string marker = syntax.markerBefore + example.name + syntax.markerAfter;
+        const std::string run = realRun(example.args);
+        int blocks = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i] != marker) continue;
+            ++blocks;
+            const std::string where = document + ":" + std::to_string(i + 1);
+            if (i + 1 >= lines.size() || lines[i + 1].rfind(syntax.open, 0) != 0) {
+                ADD_FAILURE() << where << ": `" << marker << "` must be followed directly by a line `" << syntax.open
+                              << "` that opens the output of `" << commandOf(example) << "`";
+                continue;
+            }
+            std::string block;
+            std::size_t j = i + 2;
+            for (; j < lines.size() && lines[j] != syntax.close; ++j) block += lines[j] + "\n";
+            if (j == lines.size()) {
+                ADD_FAILURE() << where << ": the block after `" << marker << "` has no closing line `" << syntax.close
+                              << "`";
+                continue;
+            }
+            EXPECT_EQ(block, run) << where << ": the block after `" << marker << "` is not what `"
+                                  << commandOf(example) << "` prints";
+            if (syntax.open == ".EX") {
+                // roff prints the block as it is written only if no line
+                // holds an escape or starts like a request.
+                for (const std::string& line : linesOf(block)) {
+                    EXPECT_TRUE(line.find('\\') == std::string::npos && line.rfind(".", 0) != 0 &&
+                                line.rfind("'", 0) != 0)
+                        << where << ": roff would not print this line as it is written: " << line;
+                }
+            }
+        }
+        if (example.required && blocks == 0) {
+            ADD_FAILURE() << document << " has no line `" << marker << "` before the output of `"
+                          << commandOf(example) << "`";
+        }
+    }
+}
+
+std::string testNameOf(const ::testing::TestParamInfo<const char*>& info) {
+    std::string name = info.param;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, DocumentExamples, ::testing::ValuesIn(kDocuments), testNameOf);
+
+}  // namespace
+}  // namespace korvane
+#endif
