@@ -11,16 +11,9 @@ bool fits32(std::int64_t v) {
     return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
 }
 
-bool inside(const ConvRecord* record, std::int64_t x, std::int64_t y) {
-    return x >= 0 && x < record->infoHeader.biWidth && y >= 0 && y < record->infoHeader.biHeight;
-}
-
-// The pixel's three bytes are blue, green, red; row 0 is the bottom row.
+// A pixel known to lie inside the picture, stored as putPixel stores it.
 void storePixel(ConvRecord* record, std::int64_t x, std::int64_t y, std::int32_t colour) {
-    std::uint8_t* p = record->pixels + y * record->rowStride + 3 * x;
-    p[0] = static_cast<std::uint8_t>(colour);
-    p[1] = static_cast<std::uint8_t>(colour >> 8);
-    p[2] = static_cast<std::uint8_t>(colour >> 16);
+    putPixel(record, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), colour);
 }
 
 // A segment walked along its longer (major) axis.
@@ -70,12 +63,6 @@ void stateAfter(const Walk& w, std::int64_t done, std::int64_t* offset, std::int
 }
 
 }  // namespace
-
-int putPixel(ConvRecord* record, std::int32_t x, std::int32_t y, std::int32_t colour) {
-    if (!inside(record, x, y)) return -1;
-    storePixel(record, x, y, colour);
-    return 0;
-}
 
 void drawLine(ConvRecord* record, const Segment* segment, std::int32_t colour) {
     const Walk w = walkOf(segment);
