@@ -249,6 +249,7 @@ TEST_F(Command, ReadFailureMakesNoPictureAndNoCompletionLine) {
 }
 
 TEST_F(Command, ShowsNonAsciiInputNamesInCp932) {
+    if (!testing::systemConvertsToCp932()) GTEST_SKIP() << "this C library has no CP932 converter";
     // Each name as UTF-8 and as the texts show it, before encoding: é has
     // no CP932 form and becomes '?'.
     struct Case {
@@ -328,7 +329,7 @@ TEST_F(Command, PicturesMatchTheReferenceRendererAcrossReadBuffers) {
     for (const auto& args : runs) {
         SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
         const auto fast = runKorvane(dir_.path(), args);
-        const auto reference = testing::runIn(refDir.path(), KORVANE_REFERENCE_BINARY, args);
+        const auto reference = testing::runBuilt(refDir.path(), KORVANE_REFERENCE_BINARY, args);
         ASSERT_EQ(fast.status, 0) << fast.err;
         EXPECT_EQ(fast.status, reference.status);
         EXPECT_EQ(fast.out, reference.out);
@@ -350,7 +351,7 @@ TEST_F(Command, InputNamedLikeAPictureIsReadBeforeItIsReplaced) {
     ScratchDir refDir;
     testing::writeFile(refDir / "in.wav", wave);
     ASSERT_EQ(runKorvane(dir_.path(), {"leftWave.bmp", "0", "1"}).status, 0);
-    ASSERT_EQ(testing::runIn(refDir.path(), KORVANE_REFERENCE_BINARY, {"in.wav", "0", "1"}).status, 0);
+    ASSERT_EQ(testing::runBuilt(refDir.path(), KORVANE_REFERENCE_BINARY, {"in.wav", "0", "1"}).status, 0);
     EXPECT_TRUE(testing::readFile(dir_ / "leftWave.bmp") == testing::readFile(refDir / "leftWave.bmp"));
     EXPECT_TRUE(testing::readFile(dir_ / "rightWave.bmp") == testing::readFile(refDir / "rightWave.bmp"));
 }
@@ -364,7 +365,8 @@ TEST_F(Command, ReadsAnInputThatCannotSeek) {
               .bytes());
     ScratchDir refDir;
     fs::copy_file(dir_ / "in.wav", refDir / "in.wav");
-    const auto piped = testing::runIn(dir_.path(), "sh", {"-c", "cat in.wav | " KORVANE_BINARY " /dev/stdin 0.1 0.3 300 100"});
+    const auto piped = testing::runLine(
+        dir_.path(), "cat in.wav | " + testing::builtCommandLine(KORVANE_BINARY, {"/dev/stdin", "0.1", "0.3", "300", "100"}));
     const auto direct = runKorvane(refDir.path(), {"in.wav", "0.1", "0.3", "300", "100"});
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.err, direct.err);
@@ -402,7 +404,7 @@ TEST_F(Command, ReadsFilesWrittenByOtherTools) {
         if (!m.listLine.empty()) {
             EXPECT_NE(r.out.find(cp932(m.listLine)), std::string::npos);
         }
-        const auto reference = testing::runIn(refDir.path(), KORVANE_REFERENCE_BINARY, {"out.wav", "0.2", "1.1"});
+        const auto reference = testing::runBuilt(refDir.path(), KORVANE_REFERENCE_BINARY, {"out.wav", "0.2", "1.1"});
         ASSERT_EQ(reference.status, 0) << reference.err;
         EXPECT_EQ(r.out, reference.out);
         for (const char* picture : {"monoWave.bmp", "leftWave.bmp", "rightWave.bmp"}) {

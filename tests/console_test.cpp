@@ -12,6 +12,7 @@ namespace {
 using testing::cp932;
 
 TEST(ShownName, ConvertsValidUtf8CharacterByCharacter) {
+    if (!testing::systemConvertsToCp932()) GTEST_SKIP() << "this C library has no CP932 converter";
     struct Case {
         const char* what;
         std::string name;      // UTF-8

@@ -1,13 +1,16 @@
 // File access with 64-bit positions: sizes and positions past 2 and 4 GiB,
-// streams that cannot seek, and binary reading and writing on every system.
+// streams that cannot seek, and binary reading and writing on every system;
+// and whole runs on files over 2 GiB.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "file_io/file_io.h"
+#include "support/cp932_expect.h"
 #include "support/run_command.h"
 #include "support/wave_builder.h"
 
@@ -130,6 +133,99 @@ TEST(FileIo, SeeksAndMeasuresPastFourGibibytes) {
     EXPECT_EQ(std::fread(last, 1, sizeof last, in.stream), 2u);
     EXPECT_EQ(std::string(last, 2), "yz");
     EXPECT_EQ(tellPosition(in.stream), end + 3);
+}
+
+// Writes a sparse WAVE file: a "JUNK" chunk of `junkSize` bytes, the format
+// of 16-bit stereo at 2^20 bytes a second, a "data" chunk of `dataSize`
+// bytes holding `samples` at `samplesAt`, and a "LIST" chunk of `listSize`
+// bytes; only the headers and the samples are written. The standard
+// library's streams write it, not the code under test, so that a fault in
+// the latter cannot pass for a file system without large files. Returns
+// false when the file system takes no such file.
+bool writeSparseWave(const fs::path& path, std::uint32_t junkSize, std::uint32_t dataSize, std::int64_t samplesAt,
+                     const Bytes& samples, std::uint32_t listSize) {
+    const std::int64_t dataStart = 12 + 8 + std::int64_t{junkSize} + 8 + 16 + 8;
+    const std::int64_t listStart = dataStart + dataSize;
+    const std::int64_t end = listSize == 0 ? listStart : listStart + 8 + listSize;
+    Bytes head{'R', 'I', 'F', 'F'};
+    testing::appendLe32(&head, static_cast<std::uint32_t>(end - 8));
+    head.insert(head.end(), {'W', 'A', 'V', 'E', 'J', 'U', 'N', 'K'});
+    testing::appendLe32(&head, junkSize);
+    Bytes format{'f', 'm', 't', ' ', 16, 0, 0, 0};
+    const Bytes block = testing::pcmFormat(2, 1 << 18, 16);
+    format.insert(format.end(), block.begin(), block.end());
+    format.insert(format.end(), {'d', 'a', 't', 'a'});
+    testing::appendLe32(&format, dataSize);
+    Bytes list{'L', 'I', 'S', 'T'};
+    testing::appendLe32(&list, listSize);
+
+    std::ofstream out(path, std::ios::binary);
+    auto put = [&](std::int64_t at, const Bytes& bytes) {
+        out.seekp(static_cast<std::streamoff>(at));
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    put(0, head);
+    put(dataStart - static_cast<std::int64_t>(format.size()), format);
+    put(dataStart + samplesAt, samples);
+    if (listSize != 0) put(listStart, list);
+    put(end - 1, Bytes{0});  // makes the file as long as its chunks say
+    out.close();
+    return !out.fail();
+}
+
+TEST(FileIo, ConvertsFilesOverTwoGibibytes) {
+    // A 32-bit system without large-file support cannot even open such a
+    // file, and would cut positions past 2 GiB to 32 bits. Each file draws
+    // the same 4096 frames as a small file that holds only them.
+    Bytes samples;
+    std::uint32_t state = 20261212;
+    for (int i = 0; i < 4096 * 2; ++i) {
+        state = state * 1664525u + 1013904223u;
+        testing::appendLe16(&samples, static_cast<std::uint16_t>(state >> 16));
+    }
+    struct Case {
+        const char* what;
+        std::uint32_t junkSize;
+        std::uint32_t dataSize;
+        std::int64_t samplesAt;  // in the "data" body
+        std::uint32_t listSize;
+        const char* start;       // seconds: samplesAt / 2^20
+    };
+    const Case cases[] = {
+        // The file is 2.25 GiB; the walk ends at the "LIST" chunk.
+        {"data in the first 2 GiB", 0x70000000, 1 << 16, 0, 0x20000000, "0"},
+        // The drawn frames lie 2.09 GiB into the file, past 2^31.
+        {"data across 2 GiB", 0x60000000, 0x40000000, std::int64_t{600} << 20, 0, "600"},
+    };
+    ScratchDir small;
+    testing::writeFile(small / "in.wav", testing::pcmWave(2, 1 << 18, 16, samples));
+    const auto expected = testing::runKorvane(small.path(), {"in.wav", "0", "0.015625", "300", "100"});
+    ASSERT_EQ(expected.status, 0) << expected.err;
+
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ScratchDir dir;
+#ifdef _WIN32
+        // NTFS fills the gaps with zeros on disk unless the file is marked sparse.
+        std::error_code noSpace;
+        if (fs::space(dir.path(), noSpace).available < std::uintmax_t{6} << 30 || noSpace) {
+            GTEST_SKIP() << "less than 6 GiB free for a 2.5 GiB file";
+        }
+#endif
+        if (!writeSparseWave(dir / "in.wav", k.junkSize, k.dataSize, k.samplesAt, samples, k.listSize)) {
+            GTEST_SKIP() << "this file system takes no file over 2 GiB";
+        }
+        ASSERT_GT(fs::file_size(dir / "in.wav"), std::uintmax_t{2} << 30);
+        const auto r = testing::runKorvane(dir.path(), {"in.wav", k.start, "0.015625", "300", "100"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(testing::cp932(" \"JUNK\"の長さ: " + std::to_string(k.junkSize) + " [bytes]\n")),
+                  std::string::npos);
+        EXPECT_NE(r.err.find(testing::cp932(" \"data\" の長さ: " + std::to_string(k.dataSize) + " [bytes]\n")),
+                  std::string::npos);
+        for (const char* picture : {"leftWave.bmp", "rightWave.bmp"}) {
+            EXPECT_TRUE(testing::readFile(dir / picture) == testing::readFile(small / picture)) << picture;
+        }
+    }
 }
 
 TEST(FileIo, APipeHasNoSize) {

@@ -24,9 +24,12 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;  // the environment the children are given
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -464,37 +467,74 @@ struct ChildRun {
     long peakKiB;  // the child's largest resident set
 };
 
+// How a child is kept from allocating far more than the file holds. In the
+// sanitizer build, whose shadow memory takes terabytes of address space, the
+// allocator aborts on any block over 16 MiB. Otherwise the address space is
+// limited to 64 MiB: natively by the kernel (RLIMIT_AS); under qemu-user,
+// whose own memory that limit would bind too, and which therefore accepts a
+// guest's setrlimit of it without applying it, by qemu (`-R 64M`). qemu-arm
+// cannot: the page it keeps for the guest at 0xffff0000 must lie inside
+// that space.
+enum class Cap { kAllocator, kKernel, kEmulator, kNone };
+
+Cap capOfThisBuild() {
+#ifdef KORVANE_TEST_ASAN
+    return Cap::kAllocator;
+#else
+    const std::vector<std::string> emulator = testing::emulatorWords();
+    if (emulator.empty()) return Cap::kKernel;
+    const std::string name = fs::path(emulator.front()).filename().string();
+    if (name.rfind("qemu-", 0) != 0 || name == "qemu-arm" || name == "qemu-armeb") return Cap::kNone;
+    return Cap::kEmulator;
+#endif
+}
+
 // Runs the built korvane in `dir`, its standard output discarded and its
 // standard error kept. With `capped` an attempt to allocate far more than the
-// file holds fails, which changes the outcome: the child's address space is
-// limited to 64 MiB, or, in the sanitizer build, whose shadow memory takes
-// terabytes of address space, the allocator aborts on any block over 16 MiB.
+// file holds fails, which changes the outcome (see Cap).
+//
+// The child is started by posix_spawn through sh, which changes directory,
+// sets the limit and then becomes korvane: fork() in a program that
+// qemu-i386 runs leaves the child hanging.
 ChildRun runChild(const fs::path& dir, const std::vector<std::string>& args, bool capped) {
-    std::vector<std::string> texts{KORVANE_BINARY};
+    const Cap cap = capOfThisBuild();
+    std::vector<std::string> texts{"sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", dir.string()};
+    if (capped && cap == Cap::kKernel) texts[2] = "cd \"$1\" && shift && ulimit -v 65536 && exec \"$@\"";
+    const std::vector<std::string> emulator = testing::emulatorWords();
+    texts.insert(texts.end(), emulator.begin(), emulator.end());
+    if (capped && cap == Cap::kEmulator) {
+        texts.push_back("-R");
+        texts.push_back("64M");
+    }
+    texts.push_back(KORVANE_BINARY);
     texts.insert(texts.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& t : texts) argv.push_back(t.data());
     argv.push_back(nullptr);
-    const fs::path errPath = dir.parent_path() / (dir.filename().string() + ".child-err");
-    std::string asanOptions = std::getenv("ASAN_OPTIONS") != nullptr ? std::getenv("ASAN_OPTIONS") : "";
-    asanOptions += ":max_allocation_size_mb=16:allocator_may_return_null=0";
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (null < 0 || err < 0 || dup2(null, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) _exit(120);
-        if (capped) {
-#ifdef KORVANE_TEST_ASAN
-            setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
-#else
-            const rlimit cap{std::size_t{64} << 20, std::size_t{64} << 20};
-            if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(121);
-#endif
-        }
-        execv(argv[0], argv.data());
-        _exit(122);
+
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+    if (capped && cap == Cap::kAllocator) {
+        const char* given = std::getenv("ASAN_OPTIONS");
+        std::erase_if(environment, [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
+        environment.push_back(std::string("ASAN_OPTIONS=") + (given != nullptr ? given : "") +
+                              ":max_allocation_size_mb=16:allocator_may_return_null=0");
     }
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const fs::path errPath = dir.parent_path() / (dir.filename().string() + ".child-err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::fflush(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, "/bin/sh", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0);
+    if (spawned != 0) return {-1, "", 0};
     int raw = 0;
     rusage usage{};
     EXPECT_EQ(wait4(child, &raw, 0, &usage), child);
@@ -533,6 +573,12 @@ TEST(HostileInput, DeclaredSizesDoNotDecideTheMemoryTaken) {
     };
     const std::vector<std::string> args = {"in.wav", "0", "1", "100", "50"};
     ScratchDir dir;
+    if (capOfThisBuild() == Cap::kNone) {
+        // Said on every run, so that the weaker check is never taken for the
+        // whole one: the outcomes and the resident memory are still compared.
+        std::printf("note: %s cannot limit korvane's address space; only its resident memory is checked\n",
+                    testing::emulatorWords().front().c_str());
+    }
 
     // What a valid file of the same size takes, picture included.
     testing::writeFile(dir / "in.wav", testing::pcmWave(1, 8000, 8, Bytes(600, 7)));

@@ -1,13 +1,27 @@
 #include "file_io/file_io.h"
 
+#include <type_traits>
+
 #ifdef _WIN32
 #include <windows.h>
 
 #include <string>
+#else
+#include <sys/types.h>
 #endif
 
 namespace korvane {
 namespace {
+
+// Every position goes through these types whole: a narrower one would cut a
+// position past 2 GiB to 32 bits without an error. On a 32-bit POSIX system
+// off_t is 64 bits only with large-file support, which the build switches on.
+#ifdef _WIN32
+static_assert(sizeof(decltype(_ftelli64(nullptr))) == 8, "64-bit file positions");
+#else
+static_assert(std::is_signed_v<off_t> && sizeof(off_t) == 8,
+              "64-bit file positions: build with _FILE_OFFSET_BITS=64 (CMakeLists.txt sets it)");
+#endif
 
 int seekRaw(std::FILE* stream, std::int64_t offset, int whence) {
 #ifdef _WIN32

@@ -6,11 +6,16 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <iconv.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 #endif
+
+#include <gtest/gtest.h>
 
 namespace korvane::testing {
 namespace {
@@ -58,6 +63,22 @@ std::string cp932(const std::string& utf8) {
     auto found = cache.find(utf8);
     if (found != cache.end()) return found->second;
     return cache[utf8] = encode(utf8);
+}
+
+bool systemConvertsToCp932() {
+#ifdef _WIN32
+    return true;
+#else
+    const iconv_t converter = iconv_open("CP932", "UTF-8");
+    if (converter != reinterpret_cast<iconv_t>(-1)) {
+        iconv_close(converter);
+        return true;
+    }
+    if (std::getenv("KORVANE_REQUIRE_TOOLS") != nullptr) {
+        ADD_FAILURE() << "this C library has no CP932 converter (see .ci/qemu-sysroot)";
+    }
+    return false;
+#endif
 }
 
 std::string formatLines(unsigned tag, unsigned channels, unsigned long rate, unsigned long bytesPerSec,

@@ -41,13 +41,19 @@ std::string utf8Of(const std::filesystem::path& path) {
 }
 
 
-std::string commandLine(const std::string& binary, const std::vector<std::string>& args) {
-    std::string line = quoted(binary);
-    for (const std::string& a : args) {
-        line += ' ';
-        line += quoted(a);
+std::string commandLine(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& w : words) {
+        if (!line.empty()) line += ' ';
+        line += quoted(w);
     }
     return line;
+}
+
+std::string commandLine(const std::string& binary, const std::vector<std::string>& args) {
+    std::vector<std::string> words{binary};
+    words.insert(words.end(), args.begin(), args.end());
+    return commandLine(words);
 }
 
 // Runs a shell line in `dir`; the capture files lie beside it, not in it.
@@ -87,6 +93,27 @@ std::string takeCapture(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::vector<std::string> emulatorWords() {
+    // KORVANE_EMULATOR holds the words separated by single spaces
+    // (tests/CMakeLists.txt refuses a word that holds one).
+    const std::string all = KORVANE_EMULATOR;
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < all.size();) {
+        std::size_t end = all.find(' ', at);
+        if (end == std::string::npos) end = all.size();
+        words.push_back(all.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+std::string builtCommandLine(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> words = emulatorWords();
+    words.push_back(program);
+    words.insert(words.end(), args.begin(), args.end());
+    return commandLine(words);
+}
+
 ScratchDir::ScratchDir() {
     static std::atomic<unsigned> counter{0};
     std::random_device seed;
@@ -103,25 +130,32 @@ ScratchDir::~ScratchDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-RunResult runIn(const std::filesystem::path& dir, const std::string& binary, const std::vector<std::string>& args) {
+RunResult runLine(const std::filesystem::path& dir, const std::string& line) {
     const auto out = captureFile(dir, ".stdout");
     const auto err = captureFile(dir, ".stderr");
     RunResult result;
-    result.status =
-        runShell(dir, commandLine(binary, args) + " >" + quoted(utf8Of(out)) + " 2>" + quoted(utf8Of(err)));
+    result.status = runShell(dir, line + " >" + quoted(utf8Of(out)) + " 2>" + quoted(utf8Of(err)));
     result.out = takeCapture(out);
     result.err = takeCapture(err);
     return result;
 }
 
+RunResult runIn(const std::filesystem::path& dir, const std::string& binary, const std::vector<std::string>& args) {
+    return runLine(dir, commandLine(binary, args));
+}
+
+RunResult runBuilt(const std::filesystem::path& dir, const std::string& program, const std::vector<std::string>& args) {
+    return runLine(dir, builtCommandLine(program, args));
+}
+
 std::string runKorvaneJoined(const std::filesystem::path& dir, const std::vector<std::string>& args) {
     const auto both = captureFile(dir, ".both");
-    runShell(dir, commandLine(KORVANE_BINARY, args) + " >" + quoted(utf8Of(both)) + " 2>&1");
+    runShell(dir, builtCommandLine(KORVANE_BINARY, args) + " >" + quoted(utf8Of(both)) + " 2>&1");
     return takeCapture(both);
 }
 
 RunResult runKorvane(const std::filesystem::path& dir, const std::vector<std::string>& args) {
-    return runIn(dir, KORVANE_BINARY, args);
+    return runBuilt(dir, KORVANE_BINARY, args);
 }
 
 }  // namespace korvane::testing

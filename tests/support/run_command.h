@@ -28,9 +28,30 @@ struct RunResult {
     std::string err;
 };
 
-// Runs `binary` with `args` in `dir`. Arguments are passed in double quotes,
-// so they may hold spaces but not quotes.
+// What starts a program built with the tests (korvane, korvane-reference):
+// nothing natively; in a cross build, the emulator and its options that run
+// the tests themselves (CMAKE_CROSSCOMPILING_EMULATOR, for example
+// `/usr/bin/qemu-arm -L /usr/arm-linux-gnueabihf`), since a shell cannot
+// start a program made for another processor unless the system has a
+// binfmt_misc handler for it. Empty on Windows, where the tests and the
+// program run under the same Wine.
+std::vector<std::string> emulatorWords();
+
+// The shell command line that runs `program`, built with the tests, with
+// `args`: the emulator's words, the program and the arguments, each quoted.
+std::string builtCommandLine(const std::string& program, const std::vector<std::string>& args);
+
+// Runs a shell command line in `dir` and captures both streams.
+RunResult runLine(const std::filesystem::path& dir, const std::string& line);
+
+// Runs `binary`, a program of this machine such as sh or python3, with
+// `args` in `dir`. Arguments are passed in double quotes, so they may hold
+// spaces but not quotes.
 RunResult runIn(const std::filesystem::path& dir, const std::string& binary, const std::vector<std::string>& args);
+
+// The same with a program built with the tests, under the emulator in a
+// cross build.
+RunResult runBuilt(const std::filesystem::path& dir, const std::string& program, const std::vector<std::string>& args);
 
 // The same with korvane itself.
 RunResult runKorvane(const std::filesystem::path& dir, const std::vector<std::string>& args);
