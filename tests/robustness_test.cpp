@@ -580,14 +580,18 @@ TEST(HostileInput, DeclaredSizesDoNotDecideTheMemoryTaken) {
                     testing::emulatorWords().front().c_str());
     }
 
-    // What a valid file of the same size takes, picture included.
-    testing::writeFile(dir / "in.wav", testing::pcmWave(1, 8000, 8, Bytes(600, 7)));
-    const ChildRun baseline = runChild(dir.path(), args, true);
-    ASSERT_EQ(baseline.status, 0) << "a valid file must run within the cap: " << baseline.err;
-
+    const Bytes valid = testing::pcmWave(1, 8000, 8, Bytes(600, 7));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_LT(c.file.size(), 1024u);
+        // What a valid file of the same size takes, picture included,
+        // measured next to each case: a child's peak counts the resident
+        // memory of this process when it was started, which grows as the
+        // test goes on (under the sanitizers by more than a megabyte).
+        testing::writeFile(dir / "in.wav", valid);
+        removePictures(dir.path());
+        const ChildRun baseline = runChild(dir.path(), args, true);
+        ASSERT_EQ(baseline.status, 0) << "a valid file must run within the cap: " << baseline.err;
         testing::writeFile(dir / "in.wav", c.file);
         removePictures(dir.path());
         const ChildRun free = runChild(dir.path(), args, false);
