@@ -11,8 +11,6 @@
 #ifndef _WIN32
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,8 +70,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const testing::Bytes bytes = testing::readFile(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string utf8FromCp932(const std::string& bytes) {

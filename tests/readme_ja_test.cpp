@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,9 +34,9 @@ struct Quote {
 };
 
 std::string readDocument() {
-    std::ifstream in(KORVANE_README_JA, std::ios::binary);
-    EXPECT_TRUE(in) << "cannot read " << KORVANE_README_JA;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    EXPECT_TRUE(fs::exists(KORVANE_README_JA)) << "cannot read " << KORVANE_README_JA;
+    const Bytes bytes = testing::readFile(KORVANE_README_JA);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // The code spans in the first cell of a table row, as Markdown shows them: a

@@ -51,19 +51,16 @@ int scanFrames(SampleSource* source, std::int64_t startByte, ColumnScan* scan) {
 // without pixels.
 int gatherColumns(ConvRecord* record, ColumnScan* scan) {
     const ByteRange range = computeRange(record);
-    const std::int64_t frames = range.fault == RangeFault::kNone ? frameCountOf(record, range) : 0;
+    const bool drawable = range.fault == RangeFault::kNone && record->width > 0 && record->height > 0;
+    const std::int64_t frames = drawable ? frameCountOf(record, range) : 0;
     beginColumnScan(scan, sampleLayoutOf(record), frames, record->width, record->channels == 2 ? 2 : 1);
-    if (frames == 0 || record->width <= 0 || record->height <= 0) {
-        scan->frames = 0;
-        return 0;
-    }
-    return scanFrames(&record->source, range.startByte, scan);
+    return frames == 0 ? 0 : scanFrames(&record->source, range.startByte, scan);
 }
 
 // The reference tracer's samples: the whole "data" body in memory.
 int holdWholeBody(ConvRecord* record) {
     const auto size = static_cast<std::size_t>(record->source.size);
-    record->samples = static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(size, 1)));
+    record->samples = static_cast<std::uint8_t*>(std::malloc(size));
     if (record->samples == nullptr) {
         sayErr(text::kNoMemory);
         return -1;

@@ -40,15 +40,6 @@ std::size_t utf8SequenceLength(std::string_view text) {
     return length;
 }
 
-bool validUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = utf8SequenceLength(text.substr(i));
-        if (length == 0) return false;
-        i += length;
-    }
-    return true;
-}
-
 #ifdef _WIN32
 // One character, given as UTF-8, in code page 932; nothing when the code
 // page lacks it. Best-fit substitutes (an 'e' for an 'é') do not count.
@@ -105,7 +96,7 @@ ShownName shownName(const char* name) {
     const std::string_view text(name);
     bool ascii = true;
     for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii || !validUtf8(text)) return {std::string(text)};
+    if (ascii) return {std::string(text)};
     Cp932Encoder encoder;
 #ifndef _WIN32
     if (!encoder.available()) return {std::string(text)};  // a C library without CP932
@@ -113,6 +104,7 @@ ShownName shownName(const char* name) {
     ShownName shown;
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = utf8SequenceLength(text.substr(i));
+        if (length == 0) return {std::string(text)};  // not UTF-8: the bytes as given
         const std::optional<std::string> encoded = encoder.encode(text.substr(i, length));
         shown.bytes += encoded ? *encoded : "?";
         i += length;

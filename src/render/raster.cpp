@@ -11,11 +11,6 @@ bool fits32(std::int64_t v) {
     return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
 }
 
-// A pixel known to lie inside the picture, stored as putPixel stores it.
-void storePixel(ConvRecord* record, std::int64_t x, std::int64_t y, std::int32_t colour) {
-    putPixel(record, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), colour);
-}
-
 // A segment walked along its longer (major) axis.
 struct Walk {
     bool xMajor;
@@ -89,7 +84,6 @@ void drawLineClipped(ConvRecord* record, const Segment* segment, std::int32_t co
     if (width <= 0 || height <= 0) return;
     const Walk w = walkOf(segment);
     const std::int64_t majorLimit = w.xMajor ? width : height;
-    const std::int64_t minorLimit = w.xMajor ? height : width;
     // The steps whose major coordinate lies inside the picture.
     std::int64_t first = 0;
     std::int64_t last = w.major;
@@ -107,8 +101,12 @@ void drawLineClipped(ConvRecord* record, const Segment* segment, std::int32_t co
     stateAfter(w, first, &offset, &error);
     std::int64_t a = w.majorStart + w.majorStep * first;
     std::int64_t b = w.minorStart + w.minorStep * offset;
+    // Along the minor axis the walk stays between the ends, 32-bit
+    // coordinates; putPixel drops the points outside the picture.
     for (std::int64_t i = first; i <= last; ++i) {
-        if (b >= 0 && b < minorLimit) storePixel(record, w.xMajor ? a : b, w.xMajor ? b : a, colour);
+        const auto x = static_cast<std::int32_t>(w.xMajor ? a : b);
+        const auto y = static_cast<std::int32_t>(w.xMajor ? b : a);
+        putPixel(record, x, y, colour);
         a += w.majorStep;
         error += 2 * w.minor;
         if (error >= 0) {
@@ -122,7 +120,7 @@ void fillColumn(ConvRecord* record, std::int32_t x, std::int32_t low, std::int32
     if (x < 0 || x >= record->infoHeader.biWidth) return;
     const std::int32_t from = std::max<std::int32_t>(low, 0);
     const std::int32_t to = std::min<std::int32_t>(high, record->infoHeader.biHeight - 1);
-    for (std::int32_t y = from; y <= to; ++y) storePixel(record, x, y, colour);
+    for (std::int32_t y = from; y <= to; ++y) putPixel(record, x, y, colour);
 }
 
 }  // namespace korvane

@@ -12,5 +12,4 @@ float yScaleFor(std::int32_t height, int bytesPerSample) {
     return static_cast<float>(static_cast<double>(height) / levels);
 }
 
-
 }  // namespace korvane
