@@ -18,10 +18,9 @@ fail() {
 #   record suite NAME PASSED TOTAL   a suite of another runner, shown only
 #   record note TOPIC TEXT           fuzzing, builds compared, packages...
 record() {
-  local IFS=$'\t'
   echo "summary: $*"
   if [ -n "${KORVANE_CI_SUMMARY:-}" ]; then
-    printf '%s\n' "$*" >>"$KORVANE_CI_SUMMARY"
+    (IFS=$'\t' && printf '%s\n' "$*") >>"$KORVANE_CI_SUMMARY"
   fi
 }
 
