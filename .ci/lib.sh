@@ -56,8 +56,9 @@ preset_suite() {
   ctest_suite "$preset"
 }
 
-# print_summary: the recorded lines, one per suite and topic, then the
-# total of every ctest suite as the very last line, "N passed, F failed".
+# print_summary: the suites, each with its passed/total, then the other
+# checks, then the total of every ctest suite as the very last line,
+# "N passed, F failed".
 print_summary() {
   local kind name a b passed=0 failed=0
   echo "== summary"
@@ -69,8 +70,10 @@ print_summary() {
         failed=$((failed + b - a))
         ;;
       suite) printf '%-12s %s/%s passed (not a ctest suite: not in the total)\n' "$name" "$a" "$b" ;;
-      note) printf '%-12s %s\n' "$name" "$a" ;;
     esac
+  done <"$KORVANE_CI_SUMMARY"
+  while IFS=$'\t' read -r kind name a; do
+    if [ "$kind" = note ]; then printf '%-12s %s\n' "$name" "$a"; fi
   done <"$KORVANE_CI_SUMMARY"
   echo "$passed passed, $failed failed"
 }
