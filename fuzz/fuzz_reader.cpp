@@ -12,8 +12,8 @@
 #include <string>
 
 #include "conv_record/conv_record.h"
+#include "file_io/sample_source.h"
 #include "scratch_dir.h"
-#include "wave/sample_source.h"
 #include "wave/wave.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "conv_record/conv_record.h"
+#include "file_io/sample_source.h"
 #include "support/cp932_expect.h"
 #include "support/run_command.h"
 #include "support/wave_builder.h"
-#include "wave/sample_source.h"
 #include "wave/wave.h"
 
 #ifndef _WIN32
