@@ -698,6 +698,30 @@ TEST(HostileInput, APipeIsHeldOnlyForItsDataBody) {
     EXPECT_LE(big.peakKiB, small.peakKiB + 1024) << "small " << small.peakKiB << " KiB";
 }
 
+TEST(HostileInput, APipeIsNotHeldForADataChunkOfTwoGibibytes) {
+    // A file gives the memory text for a "data" chunk of 2^31 bytes that it
+    // holds, the reading-failed text for one it holds a byte less of. A pipe
+    // cannot tell which without reading the bytes: it reads and drops them,
+    // within the cap.
+    Bytes head = WaveBuilder().chunk("fmt ", pcmFormat(1, 8000, 8)).bytes();
+    head.insert(head.end(), {'d', 'a', 't', 'a'});
+    testing::appendLe32(&head, 0x80000000);
+    ScratchDir dir;
+    testing::writeFile(dir / "head.bin", head);
+    const std::string lengths = " \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: -2147483648 [bytes]\n";
+    const struct {
+        const char* bytes;
+        const char* text;
+    } cases[] = {{"2147483648", "メモリが確保できません.\n"}, {"2147483647", "読み込みに失敗しました.\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::string feed = std::string("{ cat head.bin && head -c ") + c.bytes + " /dev/zero; } |";
+        const ChildRun r = runChild(dir.path(), {"/dev/stdin", "0", "1"}, true, feed);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, testing::cp932(lengths + c.text));
+    }
+}
+
 TEST(HostileInput, AnEndlessPipeEndsAsAFileOfItsFirstBytes) {
     // `yes` never ends: its first 12 bytes are no RIFF header.
     ScratchDir dir;
