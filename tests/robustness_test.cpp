@@ -327,34 +327,38 @@ void expectPipeRunsAsFile(const fs::path& dir, const Bytes& bytes, const Outcome
 }
 #endif
 
-// Every byte of the header, changed every way a byte can be, then the file
-// cut one byte at a time: the reader and the whole run end in 0 or -1, and
-// where there are pipes, a pipe of the same bytes gives the same run.
-TEST(HostileInput, EveryHeaderByteChangedAndEveryTruncation) {
-    const Bytes samples = testing::samples16({-32768, 32767, 0, 1, 2, -2, 100, -100});
-    // Odd bodies with and without their pad bytes, and a format chunk
-    // declared 15 bytes whose 16th byte is a pad byte.
-    const Bytes bases[] = {
-        WaveBuilder().chunk("fmt ", pcmFormat(2, 20, 16)).chunk("LIST", Bytes(6, 'n')).chunk("data", samples).bytes(),
-        WaveBuilder().chunk("LIST", Bytes(5, 'n')).raw({0}).chunk("fmt ", 15, pcmFormat(1, 20, 8))
-            .chunk("data", Bytes(samples.begin(), samples.begin() + 7)).raw({0}).chunk("junk", {1})
-            .chunk("odd ", {2, 3, 4}).raw({0}).bytes(),
-    };
-    std::vector<Bytes> variants;
-    for (const Bytes& valid : bases) {
-        for (std::size_t at = 0; at < std::min<std::size_t>(60, valid.size()); ++at) {
-            std::vector<std::uint8_t> values = {static_cast<std::uint8_t>(~valid[at]), 0x00, 0xFF};
-            for (int bit = 0; bit < 8; ++bit) values.push_back(static_cast<std::uint8_t>(valid[at] ^ (1u << bit)));
-            for (std::uint8_t v : values) {
-                Bytes b = valid;
-                b[at] = v;
-                variants.push_back(b);
-            }
-        }
-        for (std::size_t length = 0; length < valid.size(); ++length) {
-            variants.emplace_back(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length));
+// Every byte of the first 60 of `valid`, changed every way a byte can be,
+// then `valid` cut one byte at a time.
+void addHeaderVariants(const Bytes& valid, std::vector<Bytes>* variants) {
+    for (std::size_t at = 0; at < std::min<std::size_t>(60, valid.size()); ++at) {
+        std::vector<std::uint8_t> values = {static_cast<std::uint8_t>(~valid[at]), 0x00, 0xFF};
+        for (int bit = 0; bit < 8; ++bit) values.push_back(static_cast<std::uint8_t>(valid[at] ^ (1u << bit)));
+        for (std::uint8_t v : values) {
+            Bytes b = valid;
+            b[at] = v;
+            variants->push_back(b);
         }
     }
+    for (std::size_t length = 0; length < valid.size(); ++length) {
+        variants->emplace_back(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+}
+
+// Every header byte changed and every truncation: the reader and the whole
+// run end in 0 or -1, and where there are pipes, a pipe of the same bytes
+// gives the same run.
+TEST(HostileInput, EveryHeaderByteChangedAndEveryTruncation) {
+    const Bytes samples = testing::samples16({-32768, 32767, 0, 1, 2, -2, 100, -100});
+    std::vector<Bytes> variants;
+    addHeaderVariants(
+        WaveBuilder().chunk("fmt ", pcmFormat(2, 20, 16)).chunk("LIST", Bytes(6, 'n')).chunk("data", samples).bytes(),
+        &variants);
+    // Odd bodies with and without their pad bytes, and a format chunk
+    // declared 15 bytes whose 16th byte is a pad byte.
+    addHeaderVariants(WaveBuilder().chunk("LIST", Bytes(5, 'n')).raw({0}).chunk("fmt ", 15, pcmFormat(1, 20, 8))
+                          .chunk("data", Bytes(samples.begin(), samples.begin() + 7)).raw({0}).chunk("junk", {1})
+                          .chunk("odd ", {2, 3, 4}).raw({0}).bytes(),
+                      &variants);
     ScratchDir dir;
     InDirectory inside(dir.path());
     const std::string path = (dir / "in.wav").string();
