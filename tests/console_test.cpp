@@ -36,6 +36,8 @@ TEST(ShownName, ShowsANameThatIsNotUtf8AsItsBytes) {
     const std::string names[] = {
         "\x82\xA0.wav",          // CP932 already
         "\xC0\xAF.wav",          // an overlong '/'
+        "\xE0\x80\xAF.wav",      // an overlong '/' in three bytes
+        "\xF0\x80\x80\xAF.wav",  // an overlong '/' in four bytes
         "\xED\xA0\x80.wav",      // a surrogate
         "\xF4\x90\x80\x80.wav",  // beyond U+10FFFF
         "ok\xE9\x8C",            // cut short at the end

@@ -91,7 +91,7 @@ Outcome runInProcess(const std::vector<std::string>& args, Renderer renderer = R
 }
 
 // The reader alone on a file, with its output swallowed; on POSIX systems
-// also through a pipe, which it holds whole in memory before walking it.
+// also through a pipe, which it walks as it reads.
 // Returns the two statuses (the second is the first where there are no
 // pipes). A failed read leaves no source behind.
 std::pair<int, int> readQuietly(const std::string& path) {
@@ -289,40 +289,96 @@ TEST(HostileInput, RandomFilesEndInZeroOrMinusOneWithWholePictures) {
     EXPECT_GT(succeeded, 300);
 }
 
-// Every byte of the header, changed every way a byte can be, then the file
-// cut one byte at a time: the reader and the whole run end in 0 or -1.
-TEST(HostileInput, EveryHeaderByteChangedAndEveryTruncation) {
-    const Bytes valid = WaveBuilder().chunk("fmt ", pcmFormat(2, 20, 16))
-                            .chunk("LIST", Bytes(6, 'n'))
-                            .chunk("data", testing::samples16({-32768, 32767, 0, 1, 2, -2, 100, -100}))
-                            .bytes();
-    std::vector<Bytes> variants;
+#ifndef _WIN32
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// Runs `args` again with the file "in.wav" of the current directory `dir`,
+// which holds `bytes`, replaced by a pipe of those bytes, which the reader
+// walks as it reads: everything must come out as in `fromFile`, the run of
+// the file, but for the input's name.
+void expectPipeRunsAsFile(const fs::path& dir, const Bytes& bytes, const Outcome& fromFile,
+                          std::vector<std::string> args) {
+    std::vector<Bytes> pictures;
+    for (const char* picture : kPictureNames) {
+        pictures.push_back(fs::exists(dir / picture) ? testing::readFile(dir / picture) : Bytes{});
+    }
+    removePictures(dir);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_LT(bytes.size(), 60000u);  // small enough for the pipe's buffer
+    EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(ends[1]);
+    const std::string name = "/dev/fd/" + std::to_string(ends[0]);
+    args[0] = name;
+    const Outcome piped = runInProcess(args);
+    close(ends[0]);
+    EXPECT_EQ(piped.status, fromFile.status);
+    EXPECT_EQ(piped.out, replaceAll(fromFile.out, "[in.wav]", "[" + name + "]"));
+    EXPECT_EQ(piped.err, fromFile.err);
+    for (std::size_t i = 0; i < std::size(kPictureNames); ++i) {
+        const fs::path picture = dir / kPictureNames[i];
+        EXPECT_TRUE((fs::exists(picture) ? testing::readFile(picture) : Bytes{}) == pictures[i]) << kPictureNames[i];
+    }
+}
+#endif
+
+// Every byte of the first 60 of `valid`, changed every way a byte can be,
+// then `valid` cut one byte at a time.
+void addHeaderVariants(const Bytes& valid, std::vector<Bytes>* variants) {
     for (std::size_t at = 0; at < std::min<std::size_t>(60, valid.size()); ++at) {
         std::vector<std::uint8_t> values = {static_cast<std::uint8_t>(~valid[at]), 0x00, 0xFF};
         for (int bit = 0; bit < 8; ++bit) values.push_back(static_cast<std::uint8_t>(valid[at] ^ (1u << bit)));
         for (std::uint8_t v : values) {
             Bytes b = valid;
             b[at] = v;
-            variants.push_back(b);
+            variants->push_back(b);
         }
     }
     for (std::size_t length = 0; length < valid.size(); ++length) {
-        variants.emplace_back(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length));
+        variants->emplace_back(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length));
     }
+}
+
+// Every header byte changed and every truncation: the reader and the whole
+// run end in 0 or -1, and where there are pipes, a pipe of the same bytes
+// gives the same run.
+TEST(HostileInput, EveryHeaderByteChangedAndEveryTruncation) {
+    const Bytes samples = testing::samples16({-32768, 32767, 0, 1, 2, -2, 100, -100});
+    std::vector<Bytes> variants;
+    addHeaderVariants(
+        WaveBuilder().chunk("fmt ", pcmFormat(2, 20, 16)).chunk("LIST", Bytes(6, 'n')).chunk("data", samples).bytes(),
+        &variants);
+    // Odd bodies with and without their pad bytes, and a format chunk
+    // declared 15 bytes whose 16th byte is a pad byte.
+    addHeaderVariants(WaveBuilder().chunk("LIST", Bytes(5, 'n')).raw({0}).chunk("fmt ", 15, pcmFormat(1, 20, 8))
+                          .chunk("data", Bytes(samples.begin(), samples.begin() + 7)).raw({0}).chunk("junk", {1})
+                          .chunk("odd ", {2, 3, 4}).raw({0}).bytes(),
+                      &variants);
     ScratchDir dir;
     InDirectory inside(dir.path());
     const std::string path = (dir / "in.wav").string();
+    const std::vector<std::string> args = {"in.wav", "0", "1", "9", "7"};
     for (std::size_t i = 0; i < variants.size(); ++i) {
         SCOPED_TRACE("variant " + std::to_string(i));
         testing::writeFile(path, variants[i]);
         const auto [fromFile, fromPipe] = readQuietly(path);
         EXPECT_TRUE(fromFile == 0 || fromFile == -1) << fromFile;
         EXPECT_EQ(fromPipe, fromFile);
-        const Outcome o = runInProcess({"in.wav", "0", "1", "9", "7"});
+        removePictures(dir.path());
+        const Outcome o = runInProcess(args);
         EXPECT_TRUE(o.status == 0 || o.status == -1) << o.status;
         if (fromFile == -1) {
             EXPECT_EQ(o.status, -1);
         }
+#ifndef _WIN32
+        expectPipeRunsAsFile(dir.path(), variants[i], o, args);
+#endif
+        if (::testing::Test::HasFailure()) break;  // one failing variant says enough
     }
 }
 
@@ -446,7 +502,7 @@ TEST(HostileInput, EveryPathClosesItsStreams) {
             testing::writeFile(dir / "blocked" / "in.wav", testing::pcmWave(2, 8000, 8, Bytes(20, 3)));
             EXPECT_EQ(runInProcess({"in.wav", "0", "1", "4", "4"}).status, -1);
         }
-        // A pipe, which the reader holds whole before walking it.
+        // A pipe, which the reader walks as it reads.
         int ends[2];
         ASSERT_EQ(pipe(ends), 0);
         const Bytes stereo = testing::pcmWave(2, 8000, 16, Bytes(40, 0x20));
@@ -463,6 +519,7 @@ TEST(HostileInput, EveryPathClosesItsStreams) {
 
 struct ChildRun {
     int status;    // the exit status as a shell sees it, or 1000 + the signal
+    std::string out;
     std::string err;
     long peakKiB;  // the child's largest resident set
 };
@@ -489,17 +546,21 @@ Cap capOfThisBuild() {
 #endif
 }
 
-// Runs the built korvane in `dir`, its standard output discarded and its
-// standard error kept. With `capped` an attempt to allocate far more than the
-// file holds fails, which changes the outcome (see Cap).
+// Runs the built korvane in `dir`, keeping what it writes on each stream.
+// With `capped` an attempt to allocate far more than the file holds fails,
+// which changes the outcome (see Cap). `start` is the shell text before
+// korvane's command line: "exec" by default, or for example "yes |" to give
+// it a pipe, or "<in.wav exec" a file, as standard input.
 //
 // The child is started by posix_spawn through sh, which changes directory,
-// sets the limit and then becomes korvane: fork() in a program that
+// sets the limit and then starts korvane: fork() in a program that
 // qemu-i386 runs leaves the child hanging.
-ChildRun runChild(const fs::path& dir, const std::vector<std::string>& args, bool capped) {
+ChildRun runChild(const fs::path& dir, const std::vector<std::string>& args, bool capped,
+                  const std::string& start = "exec") {
     const Cap cap = capOfThisBuild();
-    std::vector<std::string> texts{"sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", dir.string()};
-    if (capped && cap == Cap::kKernel) texts[2] = "cd \"$1\" && shift && ulimit -v 65536 && exec \"$@\"";
+    const std::string limit = capped && cap == Cap::kKernel ? "ulimit -v 65536 && " : "";
+    std::vector<std::string> texts{"sh", "-c", "cd \"$1\" && shift && " + limit + start + " \"$@\"", "sh",
+                                   dir.string()};
     const std::vector<std::string> emulator = testing::emulatorWords();
     texts.insert(texts.end(), emulator.begin(), emulator.end());
     if (capped && cap == Cap::kEmulator) {
@@ -524,24 +585,27 @@ ChildRun runChild(const fs::path& dir, const std::vector<std::string>& args, boo
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    const fs::path outPath = dir.parent_path() / (dir.filename().string() + ".child-out");
     const fs::path errPath = dir.parent_path() / (dir.filename().string() + ".child-err");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::fflush(nullptr);
     pid_t child = 0;
     const int spawned = posix_spawn(&child, "/bin/sh", &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0);
-    if (spawned != 0) return {-1, "", 0};
+    if (spawned != 0) return {-1, "", "", 0};
     int raw = 0;
     rusage usage{};
     EXPECT_EQ(wait4(child, &raw, 0, &usage), child);
+    const Bytes out = testing::readFile(outPath);
     const Bytes err = testing::readFile(errPath);
+    fs::remove(outPath);
     fs::remove(errPath);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw), std::string(err.begin(), err.end()),
-            usage.ru_maxrss};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw), std::string(out.begin(), out.end()),
+            std::string(err.begin(), err.end()), usage.ru_maxrss};
 }
 
 TEST(HostileInput, DeclaredSizesDoNotDecideTheMemoryTaken) {
@@ -605,6 +669,76 @@ TEST(HostileInput, DeclaredSizesDoNotDecideTheMemoryTaken) {
         EXPECT_LE(capped.peakKiB, baseline.peakKiB + 1024) << "baseline " << baseline.peakKiB << " KiB";
         EXPECT_LE(free.peakKiB, baseline.peakKiB + 1024) << "baseline " << baseline.peakKiB << " KiB";
     }
+}
+
+// ---------------------------------------------------------------------------
+// Streams: a pipe is read as the walk goes, so it takes memory for its "data"
+// body, not for all it delivers, and ends where a file of its bytes ends.
+
+TEST(HostileInput, APipeIsHeldOnlyForItsDataBody) {
+    // 100 MB of "JUNK" before the format and the data, under the same cap
+    // as the files above: only the data is kept.
+    constexpr std::uint32_t kJunkBytes = 100000000;
+    Bytes junk = {'J', 'U', 'N', 'K'};
+    testing::appendLe32(&junk, kJunkBytes);
+    Bytes chunks = testing::pcmWave(2, 8000, 16, testing::samples16({-30000, 30000, 5, -5, 1000, -1000, 0, 7}));
+    chunks.erase(chunks.begin(), chunks.begin() + 12);  // the RIFF header goes first, alone
+    ScratchDir dir;
+    testing::writeFile(dir / "riff.bin", WaveBuilder().bytes());
+    testing::writeFile(dir / "junk.bin", junk);
+    testing::writeFile(dir / "chunks.bin", chunks);
+    const std::vector<std::string> args = {"/dev/stdin", "0", "1", "60", "20"};
+    const ChildRun small = runChild(dir.path(), args, true, "cat riff.bin chunks.bin |");
+    ASSERT_EQ(small.status, 0) << small.err;
+    const Bytes smallLeft = testing::readFile(dir / "leftWave.bmp");
+    removePictures(dir.path());
+    const std::string junkBody = "head -c " + std::to_string(kJunkBytes) + " /dev/zero";
+    const ChildRun big =
+        runChild(dir.path(), args, true, "{ cat riff.bin junk.bin && " + junkBody + " && cat chunks.bin; } |");
+    ASSERT_EQ(big.status, 0) << big.err;
+    EXPECT_EQ(big.err, small.err);
+    EXPECT_NE(big.out.find(testing::cp932(" \"JUNK\"の長さ: 100000000 [bytes]\n")), std::string::npos);
+    EXPECT_TRUE(testing::readFile(dir / "leftWave.bmp") == smallLeft);
+    EXPECT_LE(big.peakKiB, small.peakKiB + 1024) << "small " << small.peakKiB << " KiB";
+}
+
+TEST(HostileInput, APipeIsNotHeldForADataChunkOfTwoGibibytes) {
+    // A file gives the memory text for a "data" chunk of 2^31 bytes that it
+    // holds, the reading-failed text for one it holds a byte less of. A pipe
+    // cannot tell which without reading the bytes: it reads and drops them,
+    // within the cap.
+    Bytes head = WaveBuilder().chunk("fmt ", pcmFormat(1, 8000, 8)).bytes();
+    head.insert(head.end(), {'d', 'a', 't', 'a'});
+    testing::appendLe32(&head, 0x80000000);
+    ScratchDir dir;
+    testing::writeFile(dir / "head.bin", head);
+    const std::string lengths = " \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: -2147483648 [bytes]\n";
+    const struct {
+        const char* bytes;
+        const char* text;
+    } cases[] = {{"2147483648", "メモリが確保できません.\n"}, {"2147483647", "読み込みに失敗しました.\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::string feed = std::string("{ cat head.bin && head -c ") + c.bytes + " /dev/zero; } |";
+        const ChildRun r = runChild(dir.path(), {"/dev/stdin", "0", "1"}, true, feed);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, testing::cp932(lengths + c.text));
+    }
+}
+
+TEST(HostileInput, AnEndlessPipeEndsAsAFileOfItsFirstBytes) {
+    // `yes` never ends: its first 12 bytes are no RIFF header.
+    ScratchDir dir;
+    Bytes first;
+    for (int i = 0; i < 2048; ++i) first.insert(first.end(), {'y', '\n'});
+    testing::writeFile(dir / "first.txt", first);
+    const std::vector<std::string> args = {"/dev/stdin", "0", "1"};
+    const ChildRun fromFile = runChild(dir.path(), args, true, "<first.txt exec");
+    const ChildRun fromPipe = runChild(dir.path(), args, true, "yes |");
+    EXPECT_EQ(fromPipe.status, fromFile.status);
+    EXPECT_EQ(fromPipe.out, fromFile.out);
+    EXPECT_EQ(fromPipe.err, fromFile.err);
+    EXPECT_EQ(fromFile.err, testing::cp932("'WAVE' が無い.\n"));
 }
 
 #endif  // _WIN32

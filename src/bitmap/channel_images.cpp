@@ -10,7 +10,7 @@
 #include "render/range.h"
 #include "render/samples.h"
 #include "render/trace.h"
-#include "wave/sample_source.h"
+#include "file_io/sample_source.h"
 
 namespace korvane {
 namespace {
