@@ -103,7 +103,9 @@ int trace(Canvas* canvas, Renderer renderer, int channel, std::int32_t colour, s
         feedColumnScan(&scan, r->samples + range.startByte + done * layout.frameSize, count);
         done += count;
     }
-    return traceColumns(r, scan.columns[channel], colour);
+    if (reportRange(r, range) != 0) return -1;
+    traceColumns(r, scan.columns[channel], colour);
+    return 0;
 }
 
 const Renderer kRenderers[] = {Renderer::kReference, Renderer::kColumns};
