@@ -57,7 +57,9 @@ Syntax syntaxOf(const std::string& document) {
     return {"<!-- ", " -->", "```", "```"};
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
+// Every line of a document, empty ones included; the last one need not end
+// in a line feed.
+std::vector<std::string> everyLine(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -102,7 +104,7 @@ TEST_P(DocumentExamples, AreRealRuns) {
     const std::string document = GetParam();
     const fs::path path = fs::path(KORVANE_SOURCE_DIR) / document;
     ASSERT_TRUE(fs::exists(path)) << path;
-    const std::vector<std::string> lines = linesOf(readText(path));
+    const std::vector<std::string> lines = everyLine(readText(path));
     const Syntax syntax = syntaxOf(document);
 
     for (const Example& example : kExamples) {
@@ -131,7 +133,7 @@ TEST_P(DocumentExamples, AreRealRuns) {
             if (syntax.open == ".EX") {
                 // roff prints the block as it is written only if no line
                 // holds an escape or starts like a request.
-                for (const std::string& line : linesOf(block)) {
+                for (const std::string& line : everyLine(block)) {
                     EXPECT_TRUE(line.find('\\') == std::string::npos && line.rfind(".", 0) != 0 &&
                                 line.rfind("'", 0) != 0)
                         << where << ": roff would not print this line as it is written: " << line;

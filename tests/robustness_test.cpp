@@ -17,6 +17,7 @@
 
 #include "conv_record/conv_record.h"
 #include "main/cli.h"
+#include "support/capture.h"
 #include "support/cp932_expect.h"
 #include "support/run_command.h"
 #include "support/wave_builder.h"
@@ -45,6 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::Captured;
 using testing::le32At;
 using testing::formatBlock;
 using testing::pcmFormat;
@@ -66,28 +68,15 @@ private:
     fs::path previous_;
 };
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 // One whole run in this process, with both streams captured. The first
 // argument is the input name; the command name is put before it.
-Outcome runInProcess(const std::vector<std::string>& args, Renderer renderer = Renderer::kColumns) {
+Captured runInProcess(const std::vector<std::string>& args, Renderer renderer = Renderer::kColumns) {
     std::vector<std::string> texts{"korvane"};
     texts.insert(texts.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& t : texts) argv.push_back(t.data());
     argv.push_back(nullptr);
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    Outcome o{};
-    o.status = runCommand(static_cast<int>(texts.size()), argv.data(), renderer);
-    std::fflush(stdout);
-    o.out = ::testing::internal::GetCapturedStdout();
-    o.err = ::testing::internal::GetCapturedStderr();
-    return o;
+    return testing::captureStreams([&] { return runCommand(static_cast<int>(texts.size()), argv.data(), renderer); });
 }
 
 // The reader alone on a file, with its output swallowed; on POSIX systems
@@ -112,12 +101,7 @@ std::pair<int, int> readQuietly(const std::string& path) {
             break;
         }
         ConvRecord record;
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        status[i] = readWave(names[i].c_str(), &record);
-        std::fflush(stdout);
-        ::testing::internal::GetCapturedStdout();
-        ::testing::internal::GetCapturedStderr();
+        status[i] = testing::captureStreams([&] { return readWave(names[i].c_str(), &record); }).status;
         if (status[i] != 0) {
             EXPECT_EQ(record.samples, nullptr);
             EXPECT_EQ(record.source.file, nullptr);
@@ -265,7 +249,7 @@ TEST(HostileInput, RandomFilesEndInZeroOrMinusOneWithWholePictures) {
             args.push_back(size.height);
         }
         const bool reference = pick(4) == 0 && size.w <= 1000;
-        const Outcome o = runInProcess(args, reference ? Renderer::kReference : Renderer::kColumns);
+        const Captured o = runInProcess(args, reference ? Renderer::kReference : Renderer::kColumns);
         SCOPED_TRACE("run " + std::to_string(run) + ": " + args[1] + " " + args[2] + " " + size.width + "x" +
                      size.height);
         ASSERT_TRUE(o.status == 0 || o.status == -1) << o.status;
@@ -301,7 +285,7 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 // which holds `bytes`, replaced by a pipe of those bytes, which the reader
 // walks as it reads: everything must come out as in `fromFile`, the run of
 // the file, but for the input's name.
-void expectPipeRunsAsFile(const fs::path& dir, const Bytes& bytes, const Outcome& fromFile,
+void expectPipeRunsAsFile(const fs::path& dir, const Bytes& bytes, const Captured& fromFile,
                           std::vector<std::string> args) {
     std::vector<Bytes> pictures;
     for (const char* picture : kPictureNames) {
@@ -315,7 +299,7 @@ void expectPipeRunsAsFile(const fs::path& dir, const Bytes& bytes, const Outcome
     close(ends[1]);
     const std::string name = "/dev/fd/" + std::to_string(ends[0]);
     args[0] = name;
-    const Outcome piped = runInProcess(args);
+    const Captured piped = runInProcess(args);
     close(ends[0]);
     EXPECT_EQ(piped.status, fromFile.status);
     EXPECT_EQ(piped.out, replaceAll(fromFile.out, "[in.wav]", "[" + name + "]"));
@@ -370,7 +354,7 @@ TEST(HostileInput, EveryHeaderByteChangedAndEveryTruncation) {
         EXPECT_TRUE(fromFile == 0 || fromFile == -1) << fromFile;
         EXPECT_EQ(fromPipe, fromFile);
         removePictures(dir.path());
-        const Outcome o = runInProcess(args);
+        const Captured o = runInProcess(args);
         EXPECT_TRUE(o.status == 0 || o.status == -1) << o.status;
         if (fromFile == -1) {
             EXPECT_EQ(o.status, -1);
@@ -400,7 +384,7 @@ TEST(HostileInput, PicturesWithoutRowsOrColumnsTakeAnySize) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.width) + "x" + c.height);
         removePictures(dir.path());
-        const Outcome o = runInProcess({"in.wav", "0", "1", c.width, c.height});
+        const Captured o = runInProcess({"in.wav", "0", "1", c.width, c.height});
         ASSERT_EQ(o.status, 0) << o.err;
         expectWholePicture(dir / "leftWave.bmp", c.w, c.h);
         expectWholePicture(dir / "rightWave.bmp", c.w, c.h);
@@ -423,13 +407,9 @@ TEST(HostileInput, HundredThousandTinyChunksAreEachReportedOnce) {
     builder.write(path);
 
     ConvRecord record;
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int status = readWave(path.c_str(), &record);
-    std::fflush(stdout);
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    ::testing::internal::GetCapturedStderr();
-    ASSERT_EQ(status, 0);
+    const Captured read = testing::captureStreams([&] { return readWave(path.c_str(), &record); });
+    const std::string& out = read.out;
+    ASSERT_EQ(read.status, 0);
     EXPECT_EQ(record.dataSize, 3);
     releaseRecord(&record);
 

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "conv_record/conv_record.h"
 #include "file_io/sample_source.h"
+#include "support/capture.h"
 #include "support/cp932_expect.h"
 #include "support/run_command.h"
 #include "support/wave_builder.h"
@@ -36,12 +38,10 @@ struct ReadOutcome {
 
 ReadOutcome readCaptured(const std::string& path) {
     ReadOutcome o{};
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    o.status = readWave(path.c_str(), &o.record);
-    std::fflush(stdout);
-    o.out = ::testing::internal::GetCapturedStdout();
-    o.err = ::testing::internal::GetCapturedStderr();
+    testing::Captured read = testing::captureStreams([&] { return readWave(path.c_str(), &o.record); });
+    o.status = read.status;
+    o.out = std::move(read.out);
+    o.err = std::move(read.err);
     return o;
 }
 

@@ -1,8 +1,6 @@
 #include "support/run_command.h"
 
-#include <atomic>
 #include <cstdlib>
-#include <random>
 #include <stdexcept>
 
 #include "support/wave_builder.h"
@@ -112,22 +110,6 @@ std::string builtCommandLine(const std::string& program, const std::vector<std::
     words.push_back(program);
     words.insert(words.end(), args.begin(), args.end());
     return commandLine(words);
-}
-
-ScratchDir::ScratchDir() {
-    static std::atomic<unsigned> counter{0};
-    std::random_device seed;
-    const auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-        path_ = base / ("korvane-test-" + std::to_string(seed()) + "-" + std::to_string(counter++));
-        if (std::filesystem::create_directory(path_)) break;
-    }
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
 }
 
 RunResult runLine(const std::filesystem::path& dir, const std::string& line) {

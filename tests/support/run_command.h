@@ -6,21 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace korvane::testing {
-
-// A fresh empty directory, removed with everything in it at the end.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 struct RunResult {
     int status = 0;  // the exit status as a shell sees it: -1 is 255
