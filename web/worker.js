@@ -1,0 +1,130 @@
+// korvane's worker: runs one conversion per message, away from the page, so
+// that the page stays responsive while a long recording is drawn.
+//
+// Each run gets a fresh instance of the module (compiled once), and calls its
+// main once: nothing survives from one run to the next. The user's file is
+// mounted read-only where it lies (WORKERFS reads the slices the program asks
+// for); the program runs in an in-memory folder, where it finds its input
+// under the file's own name and writes its pictures.
+'use strict';
+
+importScripts('korvane.js');
+
+// The names korvane gives its pictures. An input of one of these names is
+// copied into the working folder, as the program reads its input whole
+// before it writes a picture of that name in its place.
+const PICTURE_NAMES = ['monoWave.bmp', 'leftWave.bmp', 'rightWave.bmp'];
+const INPUT_DIR = '/input';
+const WORK_DIR = '/work';
+const O_ACCMODE = 3;
+
+const compiled = WebAssembly.compileStreaming
+  ? WebAssembly.compileStreaming(fetch('korvane.wasm'))
+  : fetch('korvane.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b));
+
+// The console texts, as runs of bytes from one stream: stdout and stderr in
+// the order the program wrote them, as one pipe would hold them.
+function byteCollector() {
+  const runs = [];
+  const take = (stream) => (byte) => {
+    if (byte === null || byte === undefined) return;
+    let last = runs[runs.length - 1];
+    if (!last || last.stream !== stream) {
+      last = { stream, bytes: [] };
+      runs.push(last);
+    }
+    last.bytes.push(byte & 0xff);
+  };
+  return { runs, out: take('out'), err: take('err') };
+}
+
+async function convert(file, args) {
+  const module = await compiled;
+  const texts = byteCollector();
+  let memory = null;
+  let exitCode = null;
+  const korvane = await createKorvane({
+    thisProgram: 'korvane',
+    noInitialRun: true,
+    stdin: () => null,
+    stdout: texts.out,
+    stderr: texts.err,
+    print: () => {},
+    printErr: () => {},
+    onExit: (code) => { exitCode = code; },
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(module, imports).then((instance) => {
+        memory = instance.exports.memory;
+        receive(instance, module);
+      });
+      return {};
+    },
+  });
+  const FS = korvane.FS;
+
+  FS.mkdir(INPUT_DIR);
+  FS.mount(korvane.WORKERFS, { files: [file] }, INPUT_DIR);
+  FS.mkdir(WORK_DIR);
+  FS.chdir(WORK_DIR);
+  if (PICTURE_NAMES.includes(file.name)) {
+    FS.writeFile(file.name, FS.readFile(INPUT_DIR + '/' + file.name));
+  } else {
+    FS.symlink(INPUT_DIR + '/' + file.name, file.name);
+  }
+
+  // The files the program opens for writing in its folder, in order: the
+  // pictures this run wrote, and no file that was there before.
+  const written = [];
+  const open = FS.open;
+  FS.open = function (path, flags, ...rest) {
+    const stream = open.call(this, path, flags, ...rest);
+    if (typeof flags === 'number' && (flags & O_ACCMODE) !== 0 && stream.path.startsWith(WORK_DIR + '/')) {
+      const name = stream.path.slice(WORK_DIR.length + 1);
+      if (!written.includes(name)) written.push(name);
+    }
+    return stream;
+  };
+
+  const started = performance.now();
+  let status;
+  let aborted = null;
+  try {
+    status = korvane.callMain([file.name, ...args]);
+  } catch (e) {
+    aborted = String(e && e.message ? e.message : e);
+  }
+  if (exitCode !== null) status = exitCode;
+  const milliseconds = performance.now() - started;
+  FS.open = open;
+
+  const pictures = [];
+  if (status === 0) {
+    for (const name of written) {
+      if (!PICTURE_NAMES.includes(name)) continue;
+      const bytes = FS.readFile(WORK_DIR + '/' + name);
+      pictures.push({ name, bytes });
+    }
+  }
+  const runs = texts.runs.map((r) => ({ stream: r.stream, bytes: Uint8Array.from(r.bytes) }));
+  return {
+    status: aborted === null ? status : null,
+    aborted,
+    runs,
+    pictures,
+    milliseconds,
+    memoryBytes: memory ? memory.buffer.byteLength : null,
+  };
+}
+
+onmessage = async (event) => {
+  const { id, file, args } = event.data;
+  let result;
+  try {
+    result = await convert(file, args);
+  } catch (e) {
+    result = { status: null, aborted: String(e && e.message ? e.message : e), runs: [], pictures: [] };
+  }
+  result.id = id;
+  const transfer = [...result.runs.map((r) => r.bytes.buffer), ...result.pictures.map((p) => p.bytes.buffer)];
+  postMessage(result, transfer);
+};
