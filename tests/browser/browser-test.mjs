@@ -161,10 +161,16 @@ const page = await browser.newPage();
 await page.setViewport({ width: 1000, height: 900 });
 const requests = [];
 const problems = [];
+const probed = new Set();  // released pictures, loaded on purpose to see them fail
 page.on('request', (r) => requests.push(r.url()));
-page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
+page.on('requestfailed', (r) => {
+  if (!probed.has(r.url())) problems.push(`request failed: ${r.url()}`);
+});
 page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-page.on('console', (m) => { if (m.type() === 'error') problems.push(`console: ${m.text()}`); });
+page.on('console', (m) => {
+  const at = m.location()?.url ?? '';
+  if (m.type() === 'error' && !probed.has(at)) problems.push(`console: ${m.text()} (${at})`);
+});
 
 const cdp = await browser.target().createCDPSession();
 const downloads = new Map();
@@ -210,6 +216,7 @@ async function convert(file, { start = '', length = '', width = '', height = '' 
   await page.click('#convert');
   await page.waitForFunction((n) => Number(document.getElementById('status').dataset.run ?? 0) > n,
     { timeout: RUN_TIMEOUT_MS }, runsBefore);
+  await page.waitForFunction(() => [...document.querySelectorAll('#pictures img')].every((i) => i.complete));
   const shown = await page.evaluate(() => ({
     status: document.getElementById('status').textContent,
     report: document.getElementById('report').textContent,
@@ -305,6 +312,7 @@ await check('an input named monoWave.bmp is read before the pictures are written
 await check('a mono conversion after a stereo one shows only its own picture', async () => {
   await convert(inputs.chirp, { start: '0', length: '1' });
   const stale = await page.$$eval('#pictures a', (as) => as.map((a) => a.href));
+  stale.forEach((url) => probed.add(url));
   const found = await sameAsNative(inputs.mono, { start: '0', length: '1' }, (web) =>
     expect(web.links.join() === 'monoWave.bmp', `pictures ${web.links}`))();
   // The first run's pictures are released, not just hidden.
