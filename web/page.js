@@ -98,6 +98,10 @@ worker.onmessage = (event) => {
       : '変換できませんでした / not converted';
     for (const picture of result.pictures) showPicture(picture);
   }
+  // For scripts that time the page: the run's own time, and the size its
+  // memory grew to (a WebAssembly memory only grows).
+  $('status').dataset.milliseconds = String(result.milliseconds ?? '');
+  $('status').dataset.memoryBytes = String(result.memoryBytes ?? '');
   finishedRuns += 1;
   $('status').dataset.run = String(finishedRuns);
   $('convert').disabled = false;

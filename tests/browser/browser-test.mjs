@@ -11,17 +11,16 @@
 // picture after the example's conversion (docs/web.png by default).
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+
+import { convertThroughPage, launchChromium, servePage } from './harness.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const webDir = path.resolve(process.argv[2] ?? path.join(repo, 'build/wasm/web'));
 const native = path.resolve(process.argv[3] ?? path.join(repo, 'build/release/korvane'));
 const screenshot = path.resolve(process.argv[4] ?? path.join(repo, 'docs/web.png'));
-const chromium = process.env.CHROMIUM ?? '/usr/bin/chromium';
 const example = path.join(repo, 'examples/chirp.wav');
 const RUN_TIMEOUT_MS = 120000;
 
@@ -122,41 +121,11 @@ function runNative(file, args) {
   };
 }
 
-// --- The page's own server ---------------------------------------------------
+// --- The page and the browser ----------------------------------------------
 
-const MIME = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.wasm': 'application/wasm',
-  '.svg': 'image/svg+xml',
-};
-const served = [];
-const server = http.createServer((req, res) => {
-  const urlPath = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
-  served.push(urlPath);
-  const file = path.join(webDir, urlPath === '/' ? 'index.html' : urlPath);
-  if (!file.startsWith(webDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-    res.writeHead(404).end();
-    return;
-  }
-  res.writeHead(200, { 'Content-Type': MIME[path.extname(file)] ?? 'application/octet-stream' });
-  res.end(fs.readFileSync(file));
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
-
-// --- The browser -------------------------------------------------------------
-
-const browser = await puppeteer.launch({
-  executablePath: chromium,
-  headless: true,
-  userDataDir: fs.mkdtempSync(path.join(scratch, 'profile-')),
-  args: [
-    '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--disable-default-apps', '--disable-extensions',
-  ],
-});
+const site = await servePage(webDir);
+const { origin, served } = site;
+const browser = await launchChromium(fs.mkdtempSync(path.join(scratch, 'profile-')));
 const page = await browser.newPage();
 await page.setViewport({ width: 1000, height: 900 });
 const requests = [];
@@ -204,19 +173,9 @@ async function download(handle) {
 
 await page.goto(`${origin}/`, { waitUntil: 'load' });
 
-// One conversion through the page: choose the file, type the fields (an
-// absent field is left empty), press Convert and wait for the run's end.
-async function convert(file, { start = '', length = '', width = '', height = '' }) {
-  await (await page.$('#input')).uploadFile(file);
-  for (const [id, value] of Object.entries({ start, length, width, height })) {
-    await page.$eval(`#${id}`, (el) => { el.value = ''; });
-    if (value !== '') await page.type(`#${id}`, value);
-  }
-  const runsBefore = await page.$eval('#status', (el) => Number(el.dataset.run ?? 0));
-  await page.click('#convert');
-  await page.waitForFunction((n) => Number(document.getElementById('status').dataset.run ?? 0) > n,
-    { timeout: RUN_TIMEOUT_MS }, runsBefore);
-  await page.waitForFunction(() => [...document.querySelectorAll('#pictures img')].every((i) => i.complete));
+// One conversion through the page, and what it showed and let the user save.
+async function convert(file, fields) {
+  await convertThroughPage(page, file, fields, RUN_TIMEOUT_MS);
   const shown = await page.evaluate(() => ({
     status: document.getElementById('status').textContent,
     report: document.getElementById('report').textContent,
@@ -343,7 +302,7 @@ await check('every request stayed in the page\'s own folder, and nothing failed'
 });
 
 await browser.close();
-server.close();
+await site.close();
 fs.rmSync(scratch, { recursive: true, force: true });
 console.log(`browser: ${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);
