@@ -38,6 +38,35 @@ function byteCollector() {
   return { runs, out: take('out'), err: take('err') };
 }
 
+// Reads of the user's file. WORKERFS asks the browser for each read the
+// program makes, and each request costs far more than the bytes it brings:
+// an hour of sound drawn whole takes thousands of them. Where the program
+// reads on from where its last read ended, as it does through the frames of
+// its range, one request brings the next READ_AHEAD_BYTES at once, and the
+// reads that follow are served from them; any other read asks for just the
+// bytes it needs. At most one window is held.
+const READ_AHEAD_BYTES = 4 * 1024 * 1024;
+
+function readAhead(workerfs) {
+  let at = 0;
+  let held = new Uint8Array(0);
+  let nextRead = -1;
+  workerfs.stream_ops.read = (stream, buffer, offset, length, position) => {
+    const size = stream.node.size;
+    if (position >= size) return 0;
+    const end = Math.min(size, position + length);
+    if (position < at || end > at + held.length) {
+      const want = position === nextRead ? Math.max(READ_AHEAD_BYTES, length) : length;
+      at = position;
+      held = new Uint8Array(workerfs.reader.readAsArrayBuffer(
+        stream.node.contents.slice(position, Math.min(size, position + want))));
+    }
+    buffer.set(held.subarray(position - at, end - at), offset);
+    nextRead = end;
+    return end - position;
+  };
+}
+
 async function convert(file, args) {
   const module = await compiled;
   const texts = byteCollector();
@@ -54,13 +83,15 @@ async function convert(file, args) {
     onExit: (code) => { exitCode = code; },
     instantiateWasm(imports, receive) {
       WebAssembly.instantiate(module, imports).then((instance) => {
-        memory = instance.exports.memory;
+        // The memory is exported under a shortened name.
+        memory = Object.values(instance.exports).find((e) => e instanceof WebAssembly.Memory) ?? null;
         receive(instance, module);
       });
       return {};
     },
   });
   const FS = korvane.FS;
+  readAhead(korvane.WORKERFS);
 
   FS.mkdir(INPUT_DIR);
   FS.mount(korvane.WORKERFS, { files: [file] }, INPUT_DIR);

@@ -78,6 +78,12 @@ const inputs = {
   mono: input('mono8.wav', makeWave({
     channels: 1, bits: 8, rate: 8000, frames: 8000, sample: (f) => 128 + Math.round(Math.sin(f / 20) * (f / 70)),
   })),
+  // 60 s of 16-bit stereo at 44.1 kHz, 10 MiB: read through several of the
+  // worker's read-ahead windows.
+  long: input('long.wav', makeWave({
+    channels: 2, bits: 16, rate: 44100, frames: 60 * 44100,
+    sample: (f, c) => Math.round(Math.sin(f / (40 + 30 * c + f / 20000)) * (3000 + (f % 97) * 200)),
+  })),
   // A stereo file named as the mono picture: read whole, then the two
   // pictures of a stereo file are written beside it.
   namedAsPicture: input('monoWave.bmp', chirp),
@@ -266,6 +272,10 @@ await check('the fields as typed: a width without a height is the usage error', 
   { start: '1.5s', length: '0.5', width: '400' }, (web) => expect(web.status === '-1', `status ${web.status}`)));
 await check('arguments as the C library reads them: "1.5s" and "400x"', sameAsNative(inputs.chirp,
   { start: '1.5s', length: ' .2', width: '400x', height: '100' }));
+await check('a 10 MiB file drawn whole, and from its middle', async () => [
+  ...await sameAsNative(inputs.long, { start: '0', length: '60' })(),
+  ...await sameAsNative(inputs.long, { start: '23.7', length: '13.3', width: '1234', height: '321' })(),
+]);
 await check('an input named monoWave.bmp is read before the pictures are written',
   sameAsNative(inputs.namedAsPicture, { start: '0', length: '2' }));
 await check('a mono conversion after a stereo one shows only its own picture', async () => {
