@@ -311,8 +311,12 @@ await check('every request stayed in the page\'s own folder, and nothing failed'
   ];
 });
 
+await check('once loaded, the page converts with its server gone', async () => {
+  await site.close();
+  return sameAsNative(inputs.chirp, { start: '0.25', length: '1' })();
+});
+
 await browser.close();
-await site.close();
 fs.rmSync(scratch, { recursive: true, force: true });
 console.log(`browser: ${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

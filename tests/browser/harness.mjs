@@ -34,7 +34,10 @@ export async function servePage(webDir) {
   return {
     origin: `http://127.0.0.1:${server.address().port}`,
     served,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
   };
 }
 
