@@ -52,7 +52,7 @@ for (const [title, [start, length]] of cases) {
   const web = [];
   for (let i = 0; i < RUNS; i++) {
     const clicked = performance.now();
-    await convertThroughPage(page, big, { start, length }, 600000);
+    await convertThroughPage(page, big, { start, length }, { timeout: 600000 });
     const total = performance.now() - clicked;
     const r = await page.$eval('#status', (el) => ({ status: el.textContent, ...el.dataset }));
     if (r.status !== '0') throw new Error(`the page's run ended with ${r.status}`);

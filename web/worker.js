@@ -44,10 +44,13 @@ function byteCollector() {
 // reads on from where its last read ended, as it does through the frames of
 // its range, one request brings the next READ_AHEAD_BYTES at once, and the
 // reads that follow are served from them; any other read asks for just the
-// bytes it needs. At most one window is held.
+// bytes it needs. At most one window is held. A file the browser can no
+// longer read (removed or changed since it was chosen) gives the program a
+// read error, which it reports as it would any other.
 const READ_AHEAD_BYTES = 4 * 1024 * 1024;
+const EIO = 29;
 
-function readAhead(workerfs) {
+function readAhead(workerfs, FS) {
   let at = 0;
   let held = new Uint8Array(0);
   let nextRead = -1;
@@ -58,8 +61,14 @@ function readAhead(workerfs) {
     if (position < at || end > at + held.length) {
       const want = position === nextRead ? Math.max(READ_AHEAD_BYTES, length) : length;
       at = position;
-      held = new Uint8Array(workerfs.reader.readAsArrayBuffer(
-        stream.node.contents.slice(position, Math.min(size, position + want))));
+      try {
+        held = new Uint8Array(workerfs.reader.readAsArrayBuffer(
+          stream.node.contents.slice(position, Math.min(size, position + want))));
+      } catch {
+        held = new Uint8Array(0);
+        nextRead = -1;
+        throw new FS.ErrnoError(EIO);
+      }
     }
     buffer.set(held.subarray(position - at, end - at), offset);
     nextRead = end;
@@ -91,7 +100,7 @@ async function convert(file, args) {
     },
   });
   const FS = korvane.FS;
-  readAhead(korvane.WORKERFS);
+  readAhead(korvane.WORKERFS, FS);
 
   FS.mkdir(INPUT_DIR);
   FS.mount(korvane.WORKERFS, { files: [file] }, INPUT_DIR);

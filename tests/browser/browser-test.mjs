@@ -180,8 +180,8 @@ async function download(handle) {
 await page.goto(`${origin}/`, { waitUntil: 'load' });
 
 // One conversion through the page, and what it showed and let the user save.
-async function convert(file, fields) {
-  await convertThroughPage(page, file, fields, RUN_TIMEOUT_MS);
+async function convert(file, fields, afterChoosing) {
+  await convertThroughPage(page, file, fields, { timeout: RUN_TIMEOUT_MS, afterChoosing });
   const shown = await page.evaluate(() => ({
     status: document.getElementById('status').textContent,
     report: document.getElementById('report').textContent,
@@ -299,6 +299,15 @@ await check('a mono conversion after a stereo one shows only its own picture', a
     return alive;
   }, stale);
   return [...found, ...expect(stillLoads.length === 0, `the first run's pictures still load: ${stillLoads}`)];
+});
+await check('a file removed after it was chosen: the program reports the failed read', async () => {
+  const file = input('vanishing.wav', chirp);
+  const web = await convert(file, { start: '0', length: '1' }, () => fs.rmSync(file));
+  return [
+    ...expect(web.status === '-1', `status ${web.status}`),
+    ...expect(web.links.length === 0, `pictures ${web.links}`),
+    ...mentions(web, 'ファイル名[vanishing.wav]'),
+  ];
 });
 await check('every request stayed in the page\'s own folder, and nothing failed', async () => {
   const allowed = (u) => u.startsWith(`${origin}/`) || u.startsWith(`blob:${origin}/`);
