@@ -2,7 +2,7 @@
 // the worker that runs the program, and shows what the run printed and drew.
 'use strict';
 
-const worker = new Worker('worker.js');
+let worker = null;
 const shiftJis = new TextDecoder('shift_jis');
 const $ = (id) => document.getElementById(id);
 
@@ -84,7 +84,7 @@ function describeSize(bytes) {
   return `(${view.getInt32(18, true)} × ${view.getInt32(22, true)}, ${size})`;
 }
 
-worker.onmessage = (event) => {
+function onResult(event) {
   const result = event.data;
   if (result.id !== runId) return;
   showReport(result.runs);
@@ -106,13 +106,26 @@ worker.onmessage = (event) => {
   $('status').dataset.run = String(finishedRuns);
   $('convert').disabled = false;
   document.body.classList.remove('busy');
-};
+}
 
-worker.onerror = (event) => {
-  $('state').textContent = `エラー / error: ${event.message}`;
-  $('convert').disabled = false;
-  document.body.classList.remove('busy');
-};
+// The worker, started with the page so that the program is ready (and the
+// page works offline) once it has loaded. A worker that failed during a run
+// is replaced for the next one; one that failed to start is not retried.
+function startWorker() {
+  worker = new Worker('worker.js');
+  worker.onmessage = onResult;
+  worker.onerror = (event) => {
+    const running = $('convert').disabled;
+    $('state').textContent = `エラー / error: ${event.message}`;
+    $('convert').disabled = false;
+    document.body.classList.remove('busy');
+    if (running) {
+      worker.terminate();
+      startWorker();
+    }
+  };
+}
+startWorker();
 
 $('form').addEventListener('submit', (event) => {
   event.preventDefault();

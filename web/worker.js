@@ -10,9 +10,10 @@
 
 importScripts('korvane.js');
 
-// The names korvane gives its pictures. An input of one of these names is
-// copied into the working folder, as the program reads its input whole
-// before it writes a picture of that name in its place.
+// The names korvane gives its pictures. The input is made visible in the
+// working folder by a link to the mounted file; an input of one of these
+// names is copied there instead, so that a picture of its name replaces it
+// as on a disk, where a link would lead the write into the read-only mount.
 const PICTURE_NAMES = ['monoWave.bmp', 'leftWave.bmp', 'rightWave.bmp'];
 const INPUT_DIR = '/input';
 const WORK_DIR = '/work';
@@ -81,14 +82,17 @@ async function convert(file, args) {
   const texts = byteCollector();
   let memory = null;
   let exitCode = null;
+  const runtimeMessages = [];
   const korvane = await createKorvane({
     thisProgram: 'korvane',
     noInitialRun: true,
     stdin: () => null,
     stdout: texts.out,
     stderr: texts.err,
+    // The runtime's own messages (an abort's reason): the program's texts
+    // come through stdout and stderr above.
     print: () => {},
-    printErr: () => {},
+    printErr: (text) => { runtimeMessages.push(text); },
     onExit: (code) => { exitCode = code; },
     instantiateWasm(imports, receive) {
       WebAssembly.instantiate(module, imports).then((instance) => {
@@ -131,7 +135,7 @@ async function convert(file, args) {
   try {
     status = korvane.callMain([file.name, ...args]);
   } catch (e) {
-    aborted = String(e && e.message ? e.message : e);
+    aborted = [...runtimeMessages, String(e && e.message ? e.message : e)].join('\n');
   }
   if (exitCode !== null) status = exitCode;
   const milliseconds = performance.now() - started;
