@@ -12,6 +12,8 @@
 # worker collects them. FS is exported for those mounts, and for the byte
 # streams that carry the console texts out as the program wrote them.
 
+include_guard(GLOBAL)
+
 set(KORVANE_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 set(KORVANE_WEB_PAGE_FILES index.html style.css page.js worker.js icon.svg)
 

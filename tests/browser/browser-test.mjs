@@ -70,6 +70,7 @@ const chirp = fs.readFileSync(example);
 const inputs = {
   chirp: example,
   japanese: input('録音テスト.wav', chirp),
+  accented: input('café.wav', chirp),
   // 24-bit PCM, which korvane refuses after reporting the format.
   pcm24: input('pcm24.wav', makeWave({
     channels: 2, bits: 24, rate: 8000, frames: 400, sample: (f, c) => Math.round(Math.sin(f / (9 + c)) * 4000000),
@@ -254,8 +255,13 @@ await check('the example, chirp.wav 0.5 1.1, as the Linux build gives it', sameA
 fs.mkdirSync(path.dirname(screenshot), { recursive: true });
 await page.screenshot({ path: screenshot, fullPage: true });
 
-await check('a Japanese name, 録音テスト.wav, shown in CP932 as the Linux build shows it',
-  sameAsNative(inputs.japanese, { start: '0.5', length: '1.1' }, (web) => mentions(web, '[録音テスト.wav] を変換しました.')));
+await check('names in CP932 as the Linux build shows them: 録音テスト.wav, and café.wav with a letter CP932 lacks',
+  async () => [
+    ...await sameAsNative(inputs.japanese, { start: '0.5', length: '1.1' },
+      (web) => mentions(web, '[録音テスト.wav] を変換しました.'))(),
+    ...await sameAsNative(inputs.accented, { start: '0.5', length: '1.1' },
+      (web) => mentions(web, '[caf?.wav] を変換しました.'))(),
+  ]);
 await check('24-bit PCM is refused with its texts and no picture', sameAsNative(inputs.pcm24,
   { start: '0', length: '1' }, (web) => [
     ...expect(web.status === '-1', `status ${web.status}`),
