@@ -306,6 +306,19 @@ await check('a mono conversion after a stereo one shows only its own picture', a
   }, stale);
   return [...found, ...expect(stillLoads.length === 0, `the first run's pictures still load: ${stillLoads}`)];
 });
+await check('a file dropped on the page is converted as a chosen one', async () => {
+  const dropIt = () => page.evaluate((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(bytes)], 'dropped.wav', { type: 'audio/wav' }));
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      document.getElementById('report').dispatchEvent(
+        new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
+    }
+  }, [...chirp]);
+  const fields = { start: '0.5', length: '1.1' };
+  const web = await convert(null, fields, dropIt);
+  return differences(web, runNative(input('dropped.wav', chirp), ['0.5', '1.1']));
+});
 await check('a file removed after it was chosen: the program reports the failed read', async () => {
   const file = input('vanishing.wav', chirp);
   const web = await convert(file, { start: '0', length: '1' }, () => fs.rmSync(file));

@@ -55,12 +55,13 @@ export function launchChromium(profileDir) {
   });
 }
 
-// One conversion: chooses `file`, types the fields (an absent one is left
-// empty), presses Convert and waits until the run has ended and its
-// pictures are decoded. `afterChoosing` runs once the file is chosen.
+// One conversion: chooses `file` (null: leaves the choice to
+// `afterChoosing`), types the fields (an absent one is left empty), presses
+// Convert and waits until the run has ended and its pictures are decoded.
+// `afterChoosing` runs once the file is chosen.
 export async function convertThroughPage(page, file, { start = '', length = '', width = '', height = '' },
   { timeout = 120000, afterChoosing = () => {} } = {}) {
-  await (await page.$('#input')).uploadFile(file);
+  if (file !== null) await (await page.$('#input')).uploadFile(file);
   await afterChoosing();
   for (const [id, value] of Object.entries({ start, length, width, height })) {
     await page.$eval(`#${id}`, (el) => { el.value = ''; });
