@@ -65,23 +65,27 @@ function showPicture(picture) {
   link.href = url;
   link.download = picture.name;
   link.textContent = picture.name;
-  caption.append(link, ' ', describeSize(picture.bytes));
-  const frame = document.createElement('div');
-  frame.className = 'picture';
-  const img = document.createElement('img');
-  img.src = url;
-  img.alt = picture.name;
-  frame.append(img);
-  figure.append(caption, frame);
+  const { width, height } = pictureSize(picture.bytes);
+  caption.append(link, ` (${width} × ${height}, ${picture.bytes.length} バイト / bytes)`);
+  figure.append(caption);
+  // A picture without pixels has nothing to show; its file is still there.
+  if (width > 0 && height > 0) {
+    const frame = document.createElement('div');
+    frame.className = 'picture';
+    const img = document.createElement('img');
+    img.src = url;
+    img.alt = picture.name;
+    frame.append(img);
+    figure.append(frame);
+  }
   $('pictures').append(figure);
 }
 
-// "800 × 200, 480054 bytes", from the picture's own header.
-function describeSize(bytes) {
+// The width and height in the picture's own header (bytes 18 and 22).
+function pictureSize(bytes) {
+  if (bytes.length < 26) return { width: 0, height: 0 };
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const size = `${bytes.length} バイト / bytes`;
-  if (bytes.length < 26) return `(${size})`;
-  return `(${view.getInt32(18, true)} × ${view.getInt32(22, true)}, ${size})`;
+  return { width: view.getInt32(18, true), height: view.getInt32(22, true) };
 }
 
 function onResult(event) {

@@ -270,7 +270,9 @@ await check('24-bit PCM is refused with its texts and no picture', sameAsNative(
   ]));
 await check('a range past the end is cut, with the notices', sameAsNative(inputs.chirp,
   { start: '1.5', length: '2' }, (web) => mentions(web, ' 長さをファイルの最後に調整しました.')));
-await check('pictures 0 pixels wide', sameAsNative(inputs.chirp, { start: '0', length: '1', width: '0', height: '200' }));
+await check('pictures 0 pixels wide: offered for saving, with nothing to show', sameAsNative(inputs.chirp,
+  { start: '0', length: '1', width: '0', height: '200' },
+  (web) => expect(web.links.length === 2 && web.images.length === 0, `shown ${JSON.stringify(web.images)}`)));
 await check('pictures 20000 pixels wide', sameAsNative(inputs.chirp,
   { start: '0', length: '2', width: '20000', height: '200' },
   (web) => expect(web.images.every((i) => i.w === 20000), `shown sizes ${JSON.stringify(web.images)}`)));
