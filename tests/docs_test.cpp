@@ -173,7 +173,7 @@ TEST_P(QuickStart, DrawsTheExampleAndLeavesTheShellWhereItWas) {
     const std::string tests = "cmake --preset release && cmake --build --preset release && ctest --preset release";
     std::string rest;
     bool testCommand = false;
-    for (const std::string& line : linesOf(readText(fs::path(KORVANE_SOURCE_DIR) / document))) {
+    for (const std::string& line : everyLine(readText(fs::path(KORVANE_SOURCE_DIR) / document))) {
         if (rest.empty() && line.rfind(mainJob, 0) == 0) rest = line.substr(mainJob.size());
         testCommand = testCommand || line == tests;
     }
