@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,11 +99,10 @@ std::pair<int, int> readQuietly(const std::string& path) {
     std::vector<std::string> names = {path};
 #ifndef _WIN32
     const Bytes bytes = testing::readFile(path);
-    int ends[2] = {-1, -1};
-    if (bytes.size() < 60000 && pipe(ends) == 0) {  // small enough for the pipe's buffer
-        EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        close(ends[1]);
-        names.push_back("/dev/fd/" + std::to_string(ends[0]));
+    std::optional<testing::PipedInput> piped;
+    if (bytes.size() < 60000) {  // small enough for the pipe's buffer
+        piped.emplace(bytes);
+        names.push_back(piped->name());
     }
 #endif
     int status[2];
@@ -125,9 +125,6 @@ std::pair<int, int> readQuietly(const std::string& path) {
         }
         releaseRecord(&record);
     }
-#ifndef _WIN32
-    if (names.size() == 2) close(ends[0]);
-#endif
     return {status[0], status[1]};
 }
 
@@ -447,19 +444,18 @@ TEST(HostileInput, EveryPathClosesItsStreams) {
             EXPECT_EQ(runInProcess({"in.wav", "0", "1", "4", "4"}).status, -1);
         }
         // A pipe, which the reader holds whole before walking it.
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        const Bytes stereo = testing::pcmWave(2, 8000, 16, Bytes(40, 0x20));
-        ASSERT_EQ(write(ends[1], stereo.data(), stereo.size()), static_cast<ssize_t>(stereo.size()));
-        close(ends[1]);
-        EXPECT_EQ(runInProcess({"/dev/fd/" + std::to_string(ends[0]), "0", "1", "4", "4"}).status, 0);
-        close(ends[0]);
+        {
+            const testing::PipedInput piped(testing::pcmWave(2, 8000, 16, Bytes(40, 0x20)));
+            EXPECT_EQ(runInProcess({piped.name(), "0", "1", "4", "4"}).status, 0);
+        }
     }
     EXPECT_EQ(openDescriptors(), before);
 }
 
 // ---------------------------------------------------------------------------
 // Memory: files under 1 KB that declare chunks of up to 4 GiB.
+
+#ifndef __EMSCRIPTEN__
 
 struct ChildRun {
     int status;    // the exit status as a shell sees it, or 1000 + the signal
@@ -544,7 +540,13 @@ ChildRun runChild(const fs::path& dir, const std::vector<std::string>& args, boo
             usage.ru_maxrss};
 }
 
+#endif  // __EMSCRIPTEN__
+
 TEST(HostileInput, DeclaredSizesDoNotDecideTheMemoryTaken) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "WebAssembly cannot start a child with a capped address space, nor learn its peak memory "
+                    "(no setrlimit, fork or wait4): the native and emulated builds run this test";
+#else
     const Bytes fmt8 = pcmFormat(1, 8000, 8);
     struct Case {
         const char* what;
@@ -605,6 +607,7 @@ TEST(HostileInput, DeclaredSizesDoNotDecideTheMemoryTaken) {
         EXPECT_LE(capped.peakKiB, baseline.peakKiB + 1024) << "baseline " << baseline.peakKiB << " KiB";
         EXPECT_LE(free.peakKiB, baseline.peakKiB + 1024) << "baseline " << baseline.peakKiB << " KiB";
     }
+#endif
 }
 
 #endif  // _WIN32

@@ -12,10 +12,6 @@
 #include "wave/sample_source.h"
 #include "wave/wave.h"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 namespace korvane {
 namespace {
 
@@ -107,12 +103,8 @@ TEST_F(WaveReader, HoldsAStreamThatCannotSeekInMemory) {
     const Bytes body = {9, 8, 7, 6, 5};
     const Bytes file = WaveBuilder().chunk("LIST", Bytes(3, 'y')).chunk("fmt ", pcmFormat(1, 8000, 8))
                            .chunk("data", body).bytes();
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    ASSERT_EQ(::write(ends[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
-    close(ends[1]);
-    ReadOutcome o = readCaptured("/dev/fd/" + std::to_string(ends[0]));
-    close(ends[0]);
+    const testing::PipedInput piped(file);
+    ReadOutcome o = readCaptured(piped.name());
     ASSERT_EQ(o.status, 0);
     EXPECT_EQ(o.record.source.file, nullptr);
     EXPECT_NE(o.record.source.held, nullptr);
