@@ -62,7 +62,8 @@ TEST(Cp932Encoder, GivesWhatIconvGivesForEveryCharacter) {
         if (skipped(c)) continue;
         std::size_t end = at;
         while (end < converted.size() && converted[end] != '\n') ++end;
-        ASSERT_LT(end, converted.size()) << "iconv's output ends before U+" << std::hex << c;
+        ASSERT_LT(end, converted.size())
+            << "iconv's output ends before U+" << std::hex << static_cast<unsigned long>(c);
         const std::string expected(converted.begin() + at, converted.begin() + end);
         std::string got;
         const bool known = appendCp932(c, &got);
@@ -92,7 +93,9 @@ TEST(Cp932Encoder, TellsACharacterWithoutBytesFromOneCp932Lacks) {
         const auto r = testing::runIn(dir.path(), "iconv", {"-f", "UTF-8", "-t", "CP932", "one.txt"});
         std::string got;
         EXPECT_EQ(appendCp932(c, &got), r.status == 0);
-        if (r.status == 0) EXPECT_EQ(got, r.out);
+        if (r.status == 0) {
+            EXPECT_EQ(got, r.out);
+        }
     }
 }
 
