@@ -308,6 +308,10 @@ TEST_F(Command, ShowsNonAsciiInputNamesInCp932) {
 
 #ifndef _WIN32
 TEST_F(Command, ShowsANameThatIsNotUtf8AsItsBytes) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "Node hands a program its arguments as Unicode text, as Windows does: a name that is not "
+                    "UTF-8 cannot reach korvane.js";
+#endif
     const std::string name = "\x82\xA0\xFF.wav";  // CP932 bytes, then a byte no UTF-8 text holds
     write(testing::pcmWave(1, 8000, 8, Bytes(80, 0x80)), name);
     const auto r = runKorvane(dir_.path(), {name, "0", "0.001"});

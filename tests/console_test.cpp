@@ -23,6 +23,9 @@ TEST(ShownName, ConvertsValidUtf8CharacterByCharacter) {
         {"kanji and katakana", "録音テスト.wav", "録音テスト.wav"},
         {"half-width katakana, one byte each", "ｶﾅ.wav", "ｶﾅ.wav"},
         {"full-width tilde and numbers", "～①.wav", "～①.wav"},
+        // Where CP932 and plain Shift-JIS part: Microsoft's forms of the
+        // wave dash, parallel, minus and currency signs, and IBM kanji.
+        {"CP932's own forms", "～∥－￠￡￢ⅰ髙.wav", "～∥－￠￡￢ⅰ髙.wav"},
         {"a letter CP932 lacks", "café.wav", "caf?.wav"},
         {"a character beyond 16 bits", "\xF0\x9F\x8E\xB5.wav", "?.wav"},
         {"Hangul next to kana", "\xEC\x86\x8Cあ", "?あ"},

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,11 +88,10 @@ std::pair<int, int> readQuietly(const std::string& path) {
     std::vector<std::string> names = {path};
 #ifndef _WIN32
     const Bytes bytes = testing::readFile(path);
-    int ends[2] = {-1, -1};
-    if (bytes.size() < 60000 && pipe(ends) == 0) {  // small enough for the pipe's buffer
-        EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        close(ends[1]);
-        names.push_back("/dev/fd/" + std::to_string(ends[0]));
+    std::optional<testing::PipedInput> piped;
+    if (bytes.size() < 60000) {  // small enough for the pipe's buffer
+        piped.emplace(bytes);
+        names.push_back(piped->name());
     }
 #endif
     int status[2];
@@ -109,9 +109,6 @@ std::pair<int, int> readQuietly(const std::string& path) {
         }
         releaseRecord(&record);
     }
-#ifndef _WIN32
-    if (names.size() == 2) close(ends[0]);
-#endif
     return {status[0], status[1]};
 }
 
@@ -292,15 +289,11 @@ void expectPipeRunsAsFile(const fs::path& dir, const Bytes& bytes, const Capture
         pictures.push_back(fs::exists(dir / picture) ? testing::readFile(dir / picture) : Bytes{});
     }
     removePictures(dir);
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
     ASSERT_LT(bytes.size(), 60000u);  // small enough for the pipe's buffer
-    EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(ends[1]);
-    const std::string name = "/dev/fd/" + std::to_string(ends[0]);
+    const testing::PipedInput input(bytes);
+    const std::string name = input.name();
     args[0] = name;
     const Captured piped = runInProcess(args);
-    close(ends[0]);
     EXPECT_EQ(piped.status, fromFile.status);
     EXPECT_EQ(piped.out, replaceAll(fromFile.out, "[in.wav]", "[" + name + "]"));
     EXPECT_EQ(piped.err, fromFile.err);
@@ -483,19 +476,18 @@ TEST(HostileInput, EveryPathClosesItsStreams) {
             EXPECT_EQ(runInProcess({"in.wav", "0", "1", "4", "4"}).status, -1);
         }
         // A pipe, which the reader walks as it reads.
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        const Bytes stereo = testing::pcmWave(2, 8000, 16, Bytes(40, 0x20));
-        ASSERT_EQ(write(ends[1], stereo.data(), stereo.size()), static_cast<ssize_t>(stereo.size()));
-        close(ends[1]);
-        EXPECT_EQ(runInProcess({"/dev/fd/" + std::to_string(ends[0]), "0", "1", "4", "4"}).status, 0);
-        close(ends[0]);
+        {
+            const testing::PipedInput piped(testing::pcmWave(2, 8000, 16, Bytes(40, 0x20)));
+            EXPECT_EQ(runInProcess({piped.name(), "0", "1", "4", "4"}).status, 0);
+        }
     }
     EXPECT_EQ(openDescriptors(), before);
 }
 
 // ---------------------------------------------------------------------------
 // Memory: files under 1 KB that declare chunks of up to 4 GiB.
+
+#ifndef __EMSCRIPTEN__
 
 struct ChildRun {
     int status;    // the exit status as a shell sees it, or 1000 + the signal
@@ -588,7 +580,13 @@ ChildRun runChild(const fs::path& dir, const std::vector<std::string>& args, boo
             std::string(err.begin(), err.end()), usage.ru_maxrss};
 }
 
+#endif  // __EMSCRIPTEN__
+
 TEST(HostileInput, DeclaredSizesDoNotDecideTheMemoryTaken) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "WebAssembly cannot start a child with a capped address space, nor learn its peak memory "
+                    "(no setrlimit, fork or wait4): the native and emulated builds run this test";
+#else
     const Bytes fmt8 = pcmFormat(1, 8000, 8);
     struct Case {
         const char* what;
@@ -649,7 +647,12 @@ TEST(HostileInput, DeclaredSizesDoNotDecideTheMemoryTaken) {
         EXPECT_LE(capped.peakKiB, baseline.peakKiB + 1024) << "baseline " << baseline.peakKiB << " KiB";
         EXPECT_LE(free.peakKiB, baseline.peakKiB + 1024) << "baseline " << baseline.peakKiB << " KiB";
     }
+#endif
 }
+
+// The stream tests start korvane as a child fed by a shell pipeline and
+// measure it; WebAssembly has no child processes of its own (see above).
+#ifndef __EMSCRIPTEN__
 
 // ---------------------------------------------------------------------------
 // Streams: a pipe is read as the walk goes, so it takes memory for its "data"
@@ -720,6 +723,8 @@ TEST(HostileInput, AnEndlessPipeEndsAsAFileOfItsFirstBytes) {
     EXPECT_EQ(fromPipe.err, fromFile.err);
     EXPECT_EQ(fromFile.err, testing::cp932("'WAVE' が無い.\n"));
 }
+
+#endif  // __EMSCRIPTEN__
 
 #endif  // _WIN32
 

@@ -14,10 +14,6 @@
 #include "support/wave_builder.h"
 #include "wave/wave.h"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 namespace korvane {
 namespace {
 
@@ -70,13 +66,8 @@ std::vector<NamedOutcome> readBothWays(const std::string& path) {
 #ifndef _WIN32
     const Bytes bytes = testing::readFile(path);
     EXPECT_LT(bytes.size(), 60000u) << "more than a pipe's buffer holds";
-    int ends[2];
-    EXPECT_EQ(pipe(ends), 0);
-    EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    close(ends[1]);
-    const std::string name = "/dev/fd/" + std::to_string(ends[0]);
-    outcomes.push_back({name, readCaptured(name)});
-    close(ends[0]);
+    const testing::PipedInput piped(bytes);
+    outcomes.push_back({piped.name(), readCaptured(piped.name())});
 #endif
     return outcomes;
 }
@@ -131,12 +122,8 @@ TEST_F(WaveReader, HoldsAStreamThatCannotSeekInMemory) {
     const Bytes body = {9, 8, 7, 6, 5};
     const Bytes file = WaveBuilder().chunk("LIST", Bytes(3, 'y')).chunk("fmt ", pcmFormat(1, 8000, 8))
                            .chunk("data", body).bytes();
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    ASSERT_EQ(::write(ends[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
-    close(ends[1]);
-    ReadOutcome o = readCaptured("/dev/fd/" + std::to_string(ends[0]));
-    close(ends[0]);
+    const testing::PipedInput piped(file);
+    ReadOutcome o = readCaptured(piped.name());
     ASSERT_EQ(o.status, 0);
     EXPECT_EQ(o.record.source.file, nullptr);
     EXPECT_NE(o.record.source.held, nullptr);

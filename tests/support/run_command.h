@@ -2,6 +2,7 @@
 // capturing what it writes on each stream.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,5 +48,26 @@ RunResult runKorvane(const std::filesystem::path& dir, const std::vector<std::st
 // Runs korvane with both streams into one file, as `2>&1` does, and returns
 // what that file holds.
 std::string runKorvaneJoined(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+#ifndef _WIN32
+// A name that opens to a pipe holding `bytes`, as many as a pipe's buffer
+// takes (tens of kilobytes), for code that opens its input by name. It opens
+// once. Natively it is /dev/fd/N of a pipe of this process, written and
+// closed at its writing end; in WebAssembly, whose pipes have no name that
+// opens them, a named pipe (FIFO) that a `cat` started beside it feeds.
+class PipedInput {
+public:
+    explicit PipedInput(const std::vector<std::uint8_t>& bytes);
+    ~PipedInput();
+    PipedInput(const PipedInput&) = delete;
+    PipedInput& operator=(const PipedInput&) = delete;
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    int readEnd_ = -1;
+    ScratchDir dir_;
+};
+#endif
 
 }  // namespace korvane::testing
