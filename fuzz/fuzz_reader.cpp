@@ -1,8 +1,8 @@
 // fuzz_reader: the WAVE reader alone, on whatever bytes the fuzzer makes.
 //
 // Each input is read two ways: from a file, which keeps the "data" body for
-// the pictures to read, and through a pipe, which the reader holds whole in
-// memory before walking it. After a successful read the first and last byte
+// the pictures to read, and through a pipe, which the reader walks as it
+// reads, holding only the "data" body in memory. After a successful read the first and last byte
 // of the body are fetched from the sample source, and the record is
 // released.
 #include <unistd.h>
@@ -12,8 +12,8 @@
 #include <string>
 
 #include "conv_record/conv_record.h"
+#include "file_io/sample_source.h"
 #include "scratch_dir.h"
-#include "wave/sample_source.h"
 #include "wave/wave.h"
 
 namespace {

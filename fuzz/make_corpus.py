@@ -70,6 +70,9 @@ READER = {
                             *[chunk(b'pad ', b'\x00' * (i % 2)) for i in range(40)],
                             chunk(b'data', b'\x40\xc0')),
     'fmt_cut.wav': riff(chunk(b'fmt ', fmt(1, 8000, 8)[:6], 16)),
+    'pad_bytes.wav': riff(chunk(b'LIST', b'abc') + b'\x00', chunk(b'fmt ', fmt(1, 8000, 8) + b'\xee') + b'\x00',
+                          chunk(b'data', b'\x01\x02\x03') + b'\x00', chunk(b'junk', b'\x07') + b'\x00'),
+    'fmt15_pad.wav': riff(chunk(b'fmt ', fmt(1, 8000, 8), 15), chunk(b'data', b'\x01\x02')),
     'empty.wav': b'',
 }
 
@@ -116,6 +119,7 @@ RUN = {
     'huge_data': run_seed(5, '0', '1') + READER['huge_data.wav'],
     'big_chunk': run_seed(5, '0', '1') + READER['big_chunk.wav'],
     'tiny_chunks': run_seed(5, '0', '1', '8', '8') + READER['tiny_chunks.wav'],
+    'pad_bytes': run_seed(5, '0', '1', '8', '8') + READER['pad_bytes.wav'],
 }
 
 

@@ -1,39 +1,17 @@
-// The directory a fuzz target works in: made fresh under the system's
-// temporary directory on first use and removed with its files at exit.
+// The directory a fuzz target works in, the tests' own (tests/support): made
+// fresh under the system's temporary directory on first use and removed with
+// its files at exit.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <system_error>
+
+#include "support/scratch_dir.h"
 
 namespace korvane::fuzz {
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/korvane-fuzz-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using testing::ScratchDir;
 
 // Replaces `path` with `size` bytes; aborts when it cannot, as the target
 // would otherwise test nothing.

@@ -98,10 +98,11 @@ TEST(Bitmap, ReportsAFileThatCannotBeCreated) {
     releaseRecord(&r);
 }
 
-#ifdef __linux__
+#if defined(__linux__) || defined(__EMSCRIPTEN__)
 TEST(Bitmap, FailsSilentlyWhenTheDiskIsFull) {
     // /dev/full accepts the open and fails the writes, some of them only
-    // when the buffer is flushed at the close.
+    // when the buffer is flushed at the close. The WebAssembly build reaches
+    // it through Node, on Linux.
     for (int height : {1, 100}) {
         ConvRecord r;
         r.width = 2;

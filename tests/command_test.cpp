@@ -240,6 +240,30 @@ TEST_F(Command, StopsAtAPictureThatCannotBeCreated) {
     EXPECT_FALSE(fs::exists(dir_ / "rightWave.bmp"));
 }
 
+TEST_F(Command, OddChunksWithTheirPadBytesAreDrawnAsThePlainFile) {
+    // RIFF follows a body of odd size with a zero pad byte.
+    Bytes body;
+    for (int i = 0; i < 301; ++i) body.push_back(static_cast<std::uint8_t>(i * 7 % 256));
+    const Bytes fmt = testing::pcmFormat(1, 100, 8);
+    Bytes fmt17 = fmt;
+    fmt17.push_back(0xEE);
+    const Bytes padded[] = {
+        testing::WaveBuilder().chunk("junk", Bytes(3, 'j')).raw({0}).chunk("fmt ", fmt).chunk("data", body).bytes(),
+        testing::WaveBuilder().chunk("fmt ", fmt17).raw({0}).chunk("data", body).raw({0}).chunk("LIST", {1}).bytes(),
+    };
+    ScratchDir plainDir;
+    testing::writeFile(plainDir / "in.wav", testing::pcmWave(1, 100, 8, body));
+    ASSERT_EQ(runKorvane(plainDir.path(), {"in.wav", "0.5", "2", "90", "40"}).status, 0);
+    for (std::size_t i = 0; i < std::size(padded); ++i) {
+        SCOPED_TRACE("file " + std::to_string(i));
+        write(padded[i]);
+        const auto r = runKorvane(dir_.path(), {"in.wav", "0.5", "2", "90", "40"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(testing::readFile(dir_ / "monoWave.bmp") == testing::readFile(plainDir / "monoWave.bmp"));
+        fs::remove(dir_ / "monoWave.bmp");
+    }
+}
+
 TEST_F(Command, ReadFailureMakesNoPictureAndNoCompletionLine) {
     write(testing::WaveBuilder().chunk("fmt ", testing::pcmFormat(1, 8000, 8)).chunk("data", 50, Bytes(10, 1)).bytes());
     const auto r = runKorvane(dir_.path(), {"in.wav", "0", "1"});
@@ -284,6 +308,10 @@ TEST_F(Command, ShowsNonAsciiInputNamesInCp932) {
 
 #ifndef _WIN32
 TEST_F(Command, ShowsANameThatIsNotUtf8AsItsBytes) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "Node hands a program its arguments as Unicode text, as Windows does: a name that is not "
+                    "UTF-8 cannot reach korvane.js";
+#endif
     const std::string name = "\x82\xA0\xFF.wav";  // CP932 bytes, then a byte no UTF-8 text holds
     write(testing::pcmWave(1, 8000, 8, Bytes(80, 0x80)), name);
     const auto r = runKorvane(dir_.path(), {name, "0", "0.001"});

@@ -1,7 +1,10 @@
 // Calls of the console seam, one chosen by KORVANE_MISUSE: case 0 is right
 // and must compile; every other case passes a text something its
-// placeholders do not show, and must not compile. CTest compiles each case
-// with -fsyntax-only (see CMakeLists.txt); nothing here is linked or run.
+// placeholders do not show, or makes a text whose placeholders and types
+// disagree, and must not compile. CTest compiles each case with
+// -fsyntax-only and checks that it fails with the message of the check it
+// breaks (tests/CMakeLists.txt, compile_case.cmake); nothing here is linked
+// or run.
 #include "console/console.h"
 
 namespace korvane {
@@ -37,6 +40,15 @@ void misuse() {
     sayOut(missingType);
 #elif KORVANE_MISUSE == 9
     sayOut(text::kFileName, name);  // the input's name as given, not as it is shown
+#elif KORVANE_MISUSE == 10
+    constexpr auto extraType = makeText<double>(u8" 時間\n");  // a type without a placeholder
+    sayOut(extraType, 1.0);
+#elif KORVANE_MISUSE == 11
+    constexpr auto unknown = makeText<double>(u8" %g\n");  // a conversion the seam does not know
+    sayOut(unknown, 1.0);
+#elif KORVANE_MISUSE == 12
+    constexpr auto cutShort = makeText<>(u8" 100%");  // a placeholder cut off by the end
+    sayOut(cutShort);
 #endif
     (void)name;
     (void)position;

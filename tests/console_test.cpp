@@ -23,6 +23,9 @@ TEST(ShownName, ConvertsValidUtf8CharacterByCharacter) {
         {"kanji and katakana", "録音テスト.wav", "録音テスト.wav"},
         {"half-width katakana, one byte each", "ｶﾅ.wav", "ｶﾅ.wav"},
         {"full-width tilde and numbers", "～①.wav", "～①.wav"},
+        // Where CP932 and plain Shift-JIS part: Microsoft's forms of the
+        // wave dash, parallel, minus and currency signs, and IBM kanji.
+        {"CP932's own forms", "～∥－￠￡￢ⅰ髙.wav", "～∥－￠￡￢ⅰ髙.wav"},
         {"a letter CP932 lacks", "café.wav", "caf?.wav"},
         {"a character beyond 16 bits", "\xF0\x9F\x8E\xB5.wav", "?.wav"},
         {"Hangul next to kana", "\xEC\x86\x8Cあ", "?あ"},
@@ -36,6 +39,8 @@ TEST(ShownName, ShowsANameThatIsNotUtf8AsItsBytes) {
     const std::string names[] = {
         "\x82\xA0.wav",          // CP932 already
         "\xC0\xAF.wav",          // an overlong '/'
+        "\xE0\x80\xAF.wav",      // an overlong '/' in three bytes
+        "\xF0\x80\x80\xAF.wav",  // an overlong '/' in four bytes
         "\xED\xA0\x80.wav",      // a surrogate
         "\xF4\x90\x80\x80.wav",  // beyond U+10FFFF
         "ok\xE9\x8C",            // cut short at the end

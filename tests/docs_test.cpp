@@ -3,6 +3,8 @@
 // documents tell users to read it (`2>&1 | iconv -f CP932 -t UTF-8`), and
 // that block must be the run's output byte for byte, blank lines included.
 //
+// The READMEs' quick-start command is run too (QuickStart, below).
+//
 // Markers: in Markdown the line `<!-- NAME -->` followed directly by a fenced
 // block (```); in a manual page the line `.\" NAME` followed directly by
 // `.EX` ... `.EE`.
@@ -57,7 +59,9 @@ Syntax syntaxOf(const std::string& document) {
     return {"<!-- ", " -->", "```", "```"};
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
+// Every line of a document, empty ones included; the last one need not end
+// in a line feed.
+std::vector<std::string> everyLine(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -102,7 +106,7 @@ TEST_P(DocumentExamples, AreRealRuns) {
     const std::string document = GetParam();
     const fs::path path = fs::path(KORVANE_SOURCE_DIR) / document;
     ASSERT_TRUE(fs::exists(path)) << path;
-    const std::vector<std::string> lines = linesOf(readText(path));
+    const std::vector<std::string> lines = everyLine(readText(path));
     const Syntax syntax = syntaxOf(document);
 
     for (const Example& example : kExamples) {
@@ -131,7 +135,7 @@ TEST_P(DocumentExamples, AreRealRuns) {
             if (syntax.open == ".EX") {
                 // roff prints the block as it is written only if no line
                 // holds an escape or starts like a request.
-                for (const std::string& line : linesOf(block)) {
+                for (const std::string& line : everyLine(block)) {
                     EXPECT_TRUE(line.find('\\') == std::string::npos && line.rfind(".", 0) != 0 &&
                                 line.rfind("'", 0) != 0)
                         << where << ": roff would not print this line as it is written: " << line;
@@ -154,6 +158,50 @@ std::string testNameOf(const ::testing::TestParamInfo<const char*>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, DocumentExamples, ::testing::ValuesIn(kDocuments), testNameOf);
+
+// The READMEs give two commands to type one after the other: the first
+// builds korvane and draws the example, the second builds everything and
+// runs the tests. CI runs the first as it is written, finding it by its
+// start; after the build, the rest of it must draw both pictures into out/,
+// print the example's output, and leave the shell where it was, or the
+// second command, typed next, would not find the sources.
+class QuickStart : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(QuickStart, DrawsTheExampleAndLeavesTheShellWhereItWas) {
+    const std::string document = GetParam();
+    const std::string mainJob = "cmake --preset release && cmake --build --preset release --target korvane && ";
+    const std::string tests = "cmake --preset release && cmake --build --preset release && ctest --preset release";
+    std::string rest;
+    bool testCommand = false;
+    for (const std::string& line : everyLine(readText(fs::path(KORVANE_SOURCE_DIR) / document))) {
+        if (rest.empty() && line.rfind(mainJob, 0) == 0) rest = line.substr(mainJob.size());
+        testCommand = testCommand || line == tests;
+    }
+    EXPECT_TRUE(testCommand) << document << " has no line `" << tests << "`";
+    ASSERT_FALSE(rest.empty()) << document << " has no line starting `" << mainJob << "`";
+
+    // The layout the command expects after the build: the example in
+    // examples/, and build/release/korvane (the built program, under the
+    // emulator in a cross build).
+    ScratchDir dir;
+    fs::create_directories(dir / "examples");
+    fs::create_directories(dir / "build" / "release");
+    fs::copy_file(fs::path(KORVANE_SOURCE_DIR) / "examples" / "chirp.wav", dir / "examples" / "chirp.wav");
+    const std::string launcher = "#!/bin/sh\nexec " + testing::builtCommandLine(KORVANE_BINARY, {}) + " \"$@\"\n";
+    testing::writeFile(dir / "build" / "release" / "korvane", testing::Bytes(launcher.begin(), launcher.end()));
+    fs::permissions(dir / "build" / "release" / "korvane", fs::perms::owner_exec, fs::perm_options::add);
+    const std::string script = rest + "\ntouch shell-was-here\n";
+    testing::writeFile(dir / "quick-start.sh", testing::Bytes(script.begin(), script.end()));
+
+    const auto r = testing::runIn(dir.path(), "sh", {"quick-start.sh"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, realRun({"chirp.wav", "0.5", "1.1"})) << "the command is: " << rest;
+    EXPECT_TRUE(fs::exists(dir / "out" / "leftWave.bmp"));
+    EXPECT_TRUE(fs::exists(dir / "out" / "rightWave.bmp"));
+    EXPECT_TRUE(fs::exists(dir / "shell-was-here")) << "the command leaves the shell in another folder: " << rest;
+}
+
+INSTANTIATE_TEST_SUITE_P(Readmes, QuickStart, ::testing::Values("README.md", "README.ja.md"), testNameOf);
 
 }  // namespace
 }  // namespace korvane

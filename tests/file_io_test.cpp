@@ -228,6 +228,33 @@ TEST(FileIo, ConvertsFilesOverTwoGibibytes) {
     }
 }
 
+TEST(FileIo, AChunkEndingAtTwoGibibytesEndsTheWalk) {
+    // A "JUNK" chunk whose end is exactly 2^31, with the format and the data
+    // after it: the walk ends at 2^31, so no "fmt " chunk is found. Through a
+    // pipe, the same.
+    ScratchDir dir;
+#ifdef _WIN32
+    std::error_code noSpace;
+    if (fs::space(dir.path(), noSpace).available < std::uintmax_t{5} << 30 || noSpace) {
+        GTEST_SKIP() << "less than 5 GiB free for a 2 GiB file";
+    }
+#endif
+    constexpr std::uint32_t kJunkSize = (std::uint32_t{1} << 31) - 20;  // its body starts at 20
+    if (!writeSparseWave(dir / "in.wav", kJunkSize, 4, 0, Bytes{1, 2, 3, 4}, 0)) {
+        GTEST_SKIP() << "this file system takes no file over 2 GiB";
+    }
+    auto expectWalkEnded = [](const testing::RunResult& r, const std::string& name) {
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, testing::cp932("\nファイル名[" + name + "]\n \"JUNK\"の長さ: 2147483628 [bytes]\n"));
+        EXPECT_EQ(r.err, testing::cp932("'fmt ' チャンクが無い.\n"));
+    };
+    expectWalkEnded(testing::runKorvane(dir.path(), {"in.wav", "0", "1"}), "in.wav");
+#ifndef _WIN32
+    const std::string piped = "cat in.wav | " + testing::builtCommandLine(KORVANE_BINARY, {"/dev/stdin", "0", "1"});
+    expectWalkEnded(testing::runLine(dir.path(), piped), "/dev/stdin");
+#endif
+}
+
 TEST(FileIo, APipeHasNoSize) {
     int ends[2];
 #ifdef _WIN32

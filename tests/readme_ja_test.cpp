@@ -137,7 +137,9 @@ struct RealRun {
     bool endedAsExpected;  // status -1 after a failure, 0 after the notices
 };
 
-std::vector<std::string> linesOf(const std::string& text) {
+// The lines a run printed, each ended by a line feed, without the empty
+// ones the texts put between them.
+std::vector<std::string> nonEmptyLines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -188,7 +190,7 @@ const std::vector<RealRun>& realRuns() {
             if (!k.noInput) testing::writeFile(dir / "in.wav", k.file);
             if (k.pictureBlocked) fs::create_directory(dir / "leftWave.bmp");
             const auto r = runKorvane(dir.path(), k.args);
-            made.push_back({k.what, linesOf(r.err), r.status == (k.succeeds ? 0 : 255)});
+            made.push_back({k.what, nonEmptyLines(r.err), r.status == (k.succeeds ? 0 : 255)});
         }
         return made;
     }();

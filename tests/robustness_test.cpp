@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "conv_record/conv_record.h"
 #include "main/cli.h"
+#include "support/capture.h"
 #include "support/cp932_expect.h"
 #include "support/run_command.h"
 #include "support/wave_builder.h"
@@ -45,6 +47,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::Captured;
 using testing::le32At;
 using testing::formatBlock;
 using testing::pcmFormat;
@@ -66,43 +69,29 @@ private:
     fs::path previous_;
 };
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 // One whole run in this process, with both streams captured. The first
 // argument is the input name; the command name is put before it.
-Outcome runInProcess(const std::vector<std::string>& args, Renderer renderer = Renderer::kColumns) {
+Captured runInProcess(const std::vector<std::string>& args, Renderer renderer = Renderer::kColumns) {
     std::vector<std::string> texts{"korvane"};
     texts.insert(texts.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& t : texts) argv.push_back(t.data());
     argv.push_back(nullptr);
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    Outcome o{};
-    o.status = runCommand(static_cast<int>(texts.size()), argv.data(), renderer);
-    std::fflush(stdout);
-    o.out = ::testing::internal::GetCapturedStdout();
-    o.err = ::testing::internal::GetCapturedStderr();
-    return o;
+    return testing::captureStreams([&] { return runCommand(static_cast<int>(texts.size()), argv.data(), renderer); });
 }
 
 // The reader alone on a file, with its output swallowed; on POSIX systems
-// also through a pipe, which it holds whole in memory before walking it.
+// also through a pipe, which it walks as it reads.
 // Returns the two statuses (the second is the first where there are no
 // pipes). A failed read leaves no source behind.
 std::pair<int, int> readQuietly(const std::string& path) {
     std::vector<std::string> names = {path};
 #ifndef _WIN32
     const Bytes bytes = testing::readFile(path);
-    int ends[2] = {-1, -1};
-    if (bytes.size() < 60000 && pipe(ends) == 0) {  // small enough for the pipe's buffer
-        EXPECT_EQ(::write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        close(ends[1]);
-        names.push_back("/dev/fd/" + std::to_string(ends[0]));
+    std::optional<testing::PipedInput> piped;
+    if (bytes.size() < 60000) {  // small enough for the pipe's buffer
+        piped.emplace(bytes);
+        names.push_back(piped->name());
     }
 #endif
     int status[2];
@@ -112,12 +101,7 @@ std::pair<int, int> readQuietly(const std::string& path) {
             break;
         }
         ConvRecord record;
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        status[i] = readWave(names[i].c_str(), &record);
-        std::fflush(stdout);
-        ::testing::internal::GetCapturedStdout();
-        ::testing::internal::GetCapturedStderr();
+        status[i] = testing::captureStreams([&] { return readWave(names[i].c_str(), &record); }).status;
         if (status[i] != 0) {
             EXPECT_EQ(record.samples, nullptr);
             EXPECT_EQ(record.source.file, nullptr);
@@ -125,9 +109,6 @@ std::pair<int, int> readQuietly(const std::string& path) {
         }
         releaseRecord(&record);
     }
-#ifndef _WIN32
-    if (names.size() == 2) close(ends[0]);
-#endif
     return {status[0], status[1]};
 }
 
@@ -265,7 +246,7 @@ TEST(HostileInput, RandomFilesEndInZeroOrMinusOneWithWholePictures) {
             args.push_back(size.height);
         }
         const bool reference = pick(4) == 0 && size.w <= 1000;
-        const Outcome o = runInProcess(args, reference ? Renderer::kReference : Renderer::kColumns);
+        const Captured o = runInProcess(args, reference ? Renderer::kReference : Renderer::kColumns);
         SCOPED_TRACE("run " + std::to_string(run) + ": " + args[1] + " " + args[2] + " " + size.width + "x" +
                      size.height);
         ASSERT_TRUE(o.status == 0 || o.status == -1) << o.status;
@@ -289,40 +270,92 @@ TEST(HostileInput, RandomFilesEndInZeroOrMinusOneWithWholePictures) {
     EXPECT_GT(succeeded, 300);
 }
 
-// Every byte of the header, changed every way a byte can be, then the file
-// cut one byte at a time: the reader and the whole run end in 0 or -1.
-TEST(HostileInput, EveryHeaderByteChangedAndEveryTruncation) {
-    const Bytes valid = WaveBuilder().chunk("fmt ", pcmFormat(2, 20, 16))
-                            .chunk("LIST", Bytes(6, 'n'))
-                            .chunk("data", testing::samples16({-32768, 32767, 0, 1, 2, -2, 100, -100}))
-                            .bytes();
-    std::vector<Bytes> variants;
+#ifndef _WIN32
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// Runs `args` again with the file "in.wav" of the current directory `dir`,
+// which holds `bytes`, replaced by a pipe of those bytes, which the reader
+// walks as it reads: everything must come out as in `fromFile`, the run of
+// the file, but for the input's name.
+void expectPipeRunsAsFile(const fs::path& dir, const Bytes& bytes, const Captured& fromFile,
+                          std::vector<std::string> args) {
+    std::vector<Bytes> pictures;
+    for (const char* picture : kPictureNames) {
+        pictures.push_back(fs::exists(dir / picture) ? testing::readFile(dir / picture) : Bytes{});
+    }
+    removePictures(dir);
+    ASSERT_LT(bytes.size(), 60000u);  // small enough for the pipe's buffer
+    const testing::PipedInput input(bytes);
+    const std::string name = input.name();
+    args[0] = name;
+    const Captured piped = runInProcess(args);
+    EXPECT_EQ(piped.status, fromFile.status);
+    EXPECT_EQ(piped.out, replaceAll(fromFile.out, "[in.wav]", "[" + name + "]"));
+    EXPECT_EQ(piped.err, fromFile.err);
+    for (std::size_t i = 0; i < std::size(kPictureNames); ++i) {
+        const fs::path picture = dir / kPictureNames[i];
+        EXPECT_TRUE((fs::exists(picture) ? testing::readFile(picture) : Bytes{}) == pictures[i]) << kPictureNames[i];
+    }
+}
+#endif
+
+// Every byte of the first 60 of `valid`, changed every way a byte can be,
+// then `valid` cut one byte at a time.
+void addHeaderVariants(const Bytes& valid, std::vector<Bytes>* variants) {
     for (std::size_t at = 0; at < std::min<std::size_t>(60, valid.size()); ++at) {
         std::vector<std::uint8_t> values = {static_cast<std::uint8_t>(~valid[at]), 0x00, 0xFF};
         for (int bit = 0; bit < 8; ++bit) values.push_back(static_cast<std::uint8_t>(valid[at] ^ (1u << bit)));
         for (std::uint8_t v : values) {
             Bytes b = valid;
             b[at] = v;
-            variants.push_back(b);
+            variants->push_back(b);
         }
     }
     for (std::size_t length = 0; length < valid.size(); ++length) {
-        variants.emplace_back(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length));
+        variants->emplace_back(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(length));
     }
+}
+
+// Every header byte changed and every truncation: the reader and the whole
+// run end in 0 or -1, and where there are pipes, a pipe of the same bytes
+// gives the same run.
+TEST(HostileInput, EveryHeaderByteChangedAndEveryTruncation) {
+    const Bytes samples = testing::samples16({-32768, 32767, 0, 1, 2, -2, 100, -100});
+    std::vector<Bytes> variants;
+    addHeaderVariants(
+        WaveBuilder().chunk("fmt ", pcmFormat(2, 20, 16)).chunk("LIST", Bytes(6, 'n')).chunk("data", samples).bytes(),
+        &variants);
+    // Odd bodies with and without their pad bytes, and a format chunk
+    // declared 15 bytes whose 16th byte is a pad byte.
+    addHeaderVariants(WaveBuilder().chunk("LIST", Bytes(5, 'n')).raw({0}).chunk("fmt ", 15, pcmFormat(1, 20, 8))
+                          .chunk("data", Bytes(samples.begin(), samples.begin() + 7)).raw({0}).chunk("junk", {1})
+                          .chunk("odd ", {2, 3, 4}).raw({0}).bytes(),
+                      &variants);
     ScratchDir dir;
     InDirectory inside(dir.path());
     const std::string path = (dir / "in.wav").string();
+    const std::vector<std::string> args = {"in.wav", "0", "1", "9", "7"};
     for (std::size_t i = 0; i < variants.size(); ++i) {
         SCOPED_TRACE("variant " + std::to_string(i));
         testing::writeFile(path, variants[i]);
         const auto [fromFile, fromPipe] = readQuietly(path);
         EXPECT_TRUE(fromFile == 0 || fromFile == -1) << fromFile;
         EXPECT_EQ(fromPipe, fromFile);
-        const Outcome o = runInProcess({"in.wav", "0", "1", "9", "7"});
+        removePictures(dir.path());
+        const Captured o = runInProcess(args);
         EXPECT_TRUE(o.status == 0 || o.status == -1) << o.status;
         if (fromFile == -1) {
             EXPECT_EQ(o.status, -1);
         }
+#ifndef _WIN32
+        expectPipeRunsAsFile(dir.path(), variants[i], o, args);
+#endif
+        if (::testing::Test::HasFailure()) break;  // one failing variant says enough
     }
 }
 
@@ -344,7 +377,7 @@ TEST(HostileInput, PicturesWithoutRowsOrColumnsTakeAnySize) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.width) + "x" + c.height);
         removePictures(dir.path());
-        const Outcome o = runInProcess({"in.wav", "0", "1", c.width, c.height});
+        const Captured o = runInProcess({"in.wav", "0", "1", c.width, c.height});
         ASSERT_EQ(o.status, 0) << o.err;
         expectWholePicture(dir / "leftWave.bmp", c.w, c.h);
         expectWholePicture(dir / "rightWave.bmp", c.w, c.h);
@@ -367,13 +400,9 @@ TEST(HostileInput, HundredThousandTinyChunksAreEachReportedOnce) {
     builder.write(path);
 
     ConvRecord record;
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int status = readWave(path.c_str(), &record);
-    std::fflush(stdout);
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    ::testing::internal::GetCapturedStderr();
-    ASSERT_EQ(status, 0);
+    const Captured read = testing::captureStreams([&] { return readWave(path.c_str(), &record); });
+    const std::string& out = read.out;
+    ASSERT_EQ(read.status, 0);
     EXPECT_EQ(record.dataSize, 3);
     releaseRecord(&record);
 
@@ -446,14 +475,11 @@ TEST(HostileInput, EveryPathClosesItsStreams) {
             testing::writeFile(dir / "blocked" / "in.wav", testing::pcmWave(2, 8000, 8, Bytes(20, 3)));
             EXPECT_EQ(runInProcess({"in.wav", "0", "1", "4", "4"}).status, -1);
         }
-        // A pipe, which the reader holds whole before walking it.
-        int ends[2];
-        ASSERT_EQ(pipe(ends), 0);
-        const Bytes stereo = testing::pcmWave(2, 8000, 16, Bytes(40, 0x20));
-        ASSERT_EQ(write(ends[1], stereo.data(), stereo.size()), static_cast<ssize_t>(stereo.size()));
-        close(ends[1]);
-        EXPECT_EQ(runInProcess({"/dev/fd/" + std::to_string(ends[0]), "0", "1", "4", "4"}).status, 0);
-        close(ends[0]);
+        // A pipe, which the reader walks as it reads.
+        {
+            const testing::PipedInput piped(testing::pcmWave(2, 8000, 16, Bytes(40, 0x20)));
+            EXPECT_EQ(runInProcess({piped.name(), "0", "1", "4", "4"}).status, 0);
+        }
     }
     EXPECT_EQ(openDescriptors(), before);
 }
@@ -461,8 +487,11 @@ TEST(HostileInput, EveryPathClosesItsStreams) {
 // ---------------------------------------------------------------------------
 // Memory: files under 1 KB that declare chunks of up to 4 GiB.
 
+#ifndef __EMSCRIPTEN__
+
 struct ChildRun {
     int status;    // the exit status as a shell sees it, or 1000 + the signal
+    std::string out;
     std::string err;
     long peakKiB;  // the child's largest resident set
 };
@@ -489,17 +518,21 @@ Cap capOfThisBuild() {
 #endif
 }
 
-// Runs the built korvane in `dir`, its standard output discarded and its
-// standard error kept. With `capped` an attempt to allocate far more than the
-// file holds fails, which changes the outcome (see Cap).
+// Runs the built korvane in `dir`, keeping what it writes on each stream.
+// With `capped` an attempt to allocate far more than the file holds fails,
+// which changes the outcome (see Cap). `start` is the shell text before
+// korvane's command line: "exec" by default, or for example "yes |" to give
+// it a pipe, or "<in.wav exec" a file, as standard input.
 //
 // The child is started by posix_spawn through sh, which changes directory,
-// sets the limit and then becomes korvane: fork() in a program that
+// sets the limit and then starts korvane: fork() in a program that
 // qemu-i386 runs leaves the child hanging.
-ChildRun runChild(const fs::path& dir, const std::vector<std::string>& args, bool capped) {
+ChildRun runChild(const fs::path& dir, const std::vector<std::string>& args, bool capped,
+                  const std::string& start = "exec") {
     const Cap cap = capOfThisBuild();
-    std::vector<std::string> texts{"sh", "-c", "cd \"$1\" && shift && exec \"$@\"", "sh", dir.string()};
-    if (capped && cap == Cap::kKernel) texts[2] = "cd \"$1\" && shift && ulimit -v 65536 && exec \"$@\"";
+    const std::string limit = capped && cap == Cap::kKernel ? "ulimit -v 65536 && " : "";
+    std::vector<std::string> texts{"sh", "-c", "cd \"$1\" && shift && " + limit + start + " \"$@\"", "sh",
+                                   dir.string()};
     const std::vector<std::string> emulator = testing::emulatorWords();
     texts.insert(texts.end(), emulator.begin(), emulator.end());
     if (capped && cap == Cap::kEmulator) {
@@ -524,27 +557,36 @@ ChildRun runChild(const fs::path& dir, const std::vector<std::string>& args, boo
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    const fs::path outPath = dir.parent_path() / (dir.filename().string() + ".child-out");
     const fs::path errPath = dir.parent_path() / (dir.filename().string() + ".child-err");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::fflush(nullptr);
     pid_t child = 0;
     const int spawned = posix_spawn(&child, "/bin/sh", &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0);
-    if (spawned != 0) return {-1, "", 0};
+    if (spawned != 0) return {-1, "", "", 0};
     int raw = 0;
     rusage usage{};
     EXPECT_EQ(wait4(child, &raw, 0, &usage), child);
+    const Bytes out = testing::readFile(outPath);
     const Bytes err = testing::readFile(errPath);
+    fs::remove(outPath);
     fs::remove(errPath);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw), std::string(err.begin(), err.end()),
-            usage.ru_maxrss};
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000 + WTERMSIG(raw), std::string(out.begin(), out.end()),
+            std::string(err.begin(), err.end()), usage.ru_maxrss};
 }
 
+#endif  // __EMSCRIPTEN__
+
 TEST(HostileInput, DeclaredSizesDoNotDecideTheMemoryTaken) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "WebAssembly cannot start a child with a capped address space, nor learn its peak memory "
+                    "(no setrlimit, fork or wait4): the native and emulated builds run this test";
+#else
     const Bytes fmt8 = pcmFormat(1, 8000, 8);
     struct Case {
         const char* what;
@@ -605,7 +647,84 @@ TEST(HostileInput, DeclaredSizesDoNotDecideTheMemoryTaken) {
         EXPECT_LE(capped.peakKiB, baseline.peakKiB + 1024) << "baseline " << baseline.peakKiB << " KiB";
         EXPECT_LE(free.peakKiB, baseline.peakKiB + 1024) << "baseline " << baseline.peakKiB << " KiB";
     }
+#endif
 }
+
+// The stream tests start korvane as a child fed by a shell pipeline and
+// measure it; WebAssembly has no child processes of its own (see above).
+#ifndef __EMSCRIPTEN__
+
+// ---------------------------------------------------------------------------
+// Streams: a pipe is read as the walk goes, so it takes memory for its "data"
+// body, not for all it delivers, and ends where a file of its bytes ends.
+
+TEST(HostileInput, APipeIsHeldOnlyForItsDataBody) {
+    // 100 MB of "JUNK" before the format and the data, under the same cap
+    // as the files above: only the data is kept.
+    constexpr std::uint32_t kJunkBytes = 100000000;
+    Bytes junk = {'J', 'U', 'N', 'K'};
+    testing::appendLe32(&junk, kJunkBytes);
+    Bytes chunks = testing::pcmWave(2, 8000, 16, testing::samples16({-30000, 30000, 5, -5, 1000, -1000, 0, 7}));
+    chunks.erase(chunks.begin(), chunks.begin() + 12);  // the RIFF header goes first, alone
+    ScratchDir dir;
+    testing::writeFile(dir / "riff.bin", WaveBuilder().bytes());
+    testing::writeFile(dir / "junk.bin", junk);
+    testing::writeFile(dir / "chunks.bin", chunks);
+    const std::vector<std::string> args = {"/dev/stdin", "0", "1", "60", "20"};
+    const ChildRun small = runChild(dir.path(), args, true, "cat riff.bin chunks.bin |");
+    ASSERT_EQ(small.status, 0) << small.err;
+    const Bytes smallLeft = testing::readFile(dir / "leftWave.bmp");
+    removePictures(dir.path());
+    const std::string junkBody = "head -c " + std::to_string(kJunkBytes) + " /dev/zero";
+    const ChildRun big =
+        runChild(dir.path(), args, true, "{ cat riff.bin junk.bin && " + junkBody + " && cat chunks.bin; } |");
+    ASSERT_EQ(big.status, 0) << big.err;
+    EXPECT_EQ(big.err, small.err);
+    EXPECT_NE(big.out.find(testing::cp932(" \"JUNK\"の長さ: 100000000 [bytes]\n")), std::string::npos);
+    EXPECT_TRUE(testing::readFile(dir / "leftWave.bmp") == smallLeft);
+    EXPECT_LE(big.peakKiB, small.peakKiB + 1024) << "small " << small.peakKiB << " KiB";
+}
+
+TEST(HostileInput, APipeIsNotHeldForADataChunkOfTwoGibibytes) {
+    // A file gives the memory text for a "data" chunk of 2^31 bytes that it
+    // holds, the reading-failed text for one it holds a byte less of. A pipe
+    // cannot tell which without reading the bytes: it reads and drops them,
+    // within the cap.
+    Bytes head = WaveBuilder().chunk("fmt ", pcmFormat(1, 8000, 8)).bytes();
+    head.insert(head.end(), {'d', 'a', 't', 'a'});
+    testing::appendLe32(&head, 0x80000000);
+    ScratchDir dir;
+    testing::writeFile(dir / "head.bin", head);
+    const std::string lengths = " \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: -2147483648 [bytes]\n";
+    const struct {
+        const char* bytes;
+        const char* text;
+    } cases[] = {{"2147483648", "メモリが確保できません.\n"}, {"2147483647", "読み込みに失敗しました.\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::string feed = std::string("{ cat head.bin && head -c ") + c.bytes + " /dev/zero; } |";
+        const ChildRun r = runChild(dir.path(), {"/dev/stdin", "0", "1"}, true, feed);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, testing::cp932(lengths + c.text));
+    }
+}
+
+TEST(HostileInput, AnEndlessPipeEndsAsAFileOfItsFirstBytes) {
+    // `yes` never ends: its first 12 bytes are no RIFF header.
+    ScratchDir dir;
+    Bytes first;
+    for (int i = 0; i < 2048; ++i) first.insert(first.end(), {'y', '\n'});
+    testing::writeFile(dir / "first.txt", first);
+    const std::vector<std::string> args = {"/dev/stdin", "0", "1"};
+    const ChildRun fromFile = runChild(dir.path(), args, true, "<first.txt exec");
+    const ChildRun fromPipe = runChild(dir.path(), args, true, "yes |");
+    EXPECT_EQ(fromPipe.status, fromFile.status);
+    EXPECT_EQ(fromPipe.out, fromFile.out);
+    EXPECT_EQ(fromPipe.err, fromFile.err);
+    EXPECT_EQ(fromFile.err, testing::cp932("'WAVE' が無い.\n"));
+}
+
+#endif  // __EMSCRIPTEN__
 
 #endif  // _WIN32
 

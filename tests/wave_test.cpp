@@ -4,17 +4,15 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "conv_record/conv_record.h"
+#include "file_io/sample_source.h"
+#include "support/capture.h"
 #include "support/cp932_expect.h"
 #include "support/run_command.h"
 #include "support/wave_builder.h"
-#include "wave/sample_source.h"
 #include "wave/wave.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace korvane {
 namespace {
@@ -36,12 +34,10 @@ struct ReadOutcome {
 
 ReadOutcome readCaptured(const std::string& path) {
     ReadOutcome o{};
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    o.status = readWave(path.c_str(), &o.record);
-    std::fflush(stdout);
-    o.out = ::testing::internal::GetCapturedStdout();
-    o.err = ::testing::internal::GetCapturedStderr();
+    testing::Captured read = testing::captureStreams([&] { return readWave(path.c_str(), &o.record); });
+    o.status = read.status;
+    o.out = std::move(read.out);
+    o.err = std::move(read.err);
     return o;
 }
 
@@ -56,6 +52,25 @@ protected:
     }
     ScratchDir dir_;
 };
+
+// A read of the same bytes from a file and, where there are pipes, through
+// a pipe, which cannot seek: each must print the same, but for its name.
+struct NamedOutcome {
+    std::string name;
+    ReadOutcome outcome;
+};
+
+std::vector<NamedOutcome> readBothWays(const std::string& path) {
+    std::vector<NamedOutcome> outcomes;
+    outcomes.push_back({path, readCaptured(path)});
+#ifndef _WIN32
+    const Bytes bytes = testing::readFile(path);
+    EXPECT_LT(bytes.size(), 60000u) << "more than a pipe's buffer holds";
+    const testing::PipedInput piped(bytes);
+    outcomes.push_back({piped.name(), readCaptured(piped.name())});
+#endif
+    return outcomes;
+}
 
 TEST_F(WaveReader, ReportsCanonicalFileAndKeepsItsFormat) {
     const Bytes data(17640, 0x80);
@@ -107,12 +122,8 @@ TEST_F(WaveReader, HoldsAStreamThatCannotSeekInMemory) {
     const Bytes body = {9, 8, 7, 6, 5};
     const Bytes file = WaveBuilder().chunk("LIST", Bytes(3, 'y')).chunk("fmt ", pcmFormat(1, 8000, 8))
                            .chunk("data", body).bytes();
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    ASSERT_EQ(::write(ends[1], file.data(), file.size()), static_cast<ssize_t>(file.size()));
-    close(ends[1]);
-    ReadOutcome o = readCaptured("/dev/fd/" + std::to_string(ends[0]));
-    close(ends[0]);
+    const testing::PipedInput piped(file);
+    ReadOutcome o = readCaptured(piped.name());
     ASSERT_EQ(o.status, 0);
     EXPECT_EQ(o.record.source.file, nullptr);
     EXPECT_NE(o.record.source.held, nullptr);
@@ -194,15 +205,15 @@ std::vector<Rejection> rejections() {
 
 TEST_F(WaveReader, RejectsEachFaultWithItsTexts) {
     for (const Rejection& r : rejections()) {
-        SCOPED_TRACE(r.what);
-        const std::string path = write(r.file);
-        ReadOutcome o = readCaptured(path);
-        EXPECT_EQ(o.status, -1);
-        EXPECT_EQ(o.out, cp932(nameLine(path) + r.outAfterName));
-        EXPECT_EQ(o.err, cp932(r.err));
-        EXPECT_EQ(o.record.samples, nullptr);
-        EXPECT_EQ(o.record.source.file, nullptr);
-        EXPECT_EQ(o.record.source.held, nullptr);
+        for (const auto& [name, o] : readBothWays(write(r.file))) {
+            SCOPED_TRACE(std::string(r.what) + ", read from " + name);
+            EXPECT_EQ(o.status, -1);
+            EXPECT_EQ(o.out, cp932(nameLine(name) + r.outAfterName));
+            EXPECT_EQ(o.err, cp932(r.err));
+            EXPECT_EQ(o.record.samples, nullptr);
+            EXPECT_EQ(o.record.source.file, nullptr);
+            EXPECT_EQ(o.record.source.held, nullptr);
+        }
     }
 }
 
@@ -231,6 +242,9 @@ std::vector<Walk> walks() {
     fmt18.insert(fmt18.end(), {0, 0});
     Bytes fmt40 = fmt8;
     fmt40.resize(40, 0xEE);
+    Bytes fmt17 = fmt8;
+    fmt17.push_back(0xEE);
+    const std::string fmtLine = " \"fmt \"の長さ: 16 [bytes]\n";
     return {
         {"LIST before and after the data is reported on standard output and skipped",
          WaveBuilder().chunk("LIST", Bytes(26, 'x')).chunk("fmt ", fmt8).chunk("data", {1, 2, 3})
@@ -242,7 +256,7 @@ std::vector<Walk> walks() {
          lines8 + lines8,
          " \"fmt \"の長さ: 18 [bytes]\n \"fmt \"の長さ: 40 [bytes]\n\n \"data\" の長さ: 1 [bytes]\n", 1,
          12 + 26 + 48 + 8},
-        {"data before fmt, and no pad byte after an odd body",
+        {"data before fmt; an odd body followed by a header, not a pad byte",
          WaveBuilder().chunk("data", {9, 9, 9}).chunk("fmt ", fmt8).bytes(), lines8,
          "\n \"data\" の長さ: 3 [bytes]\n \"fmt \"の長さ: 16 [bytes]\n", 3, 20},
         {"a second data chunk replaces the first",
@@ -261,6 +275,26 @@ std::vector<Walk> walks() {
              .bytes(),
          lines8 + " \"big \"の長さ: -16 [bytes]\n",
          " \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 1 [bytes]\n", 1, 44},
+        // RIFF pads a body of odd size with a zero byte; a byte that is not
+        // zero after it starts the next header.
+        {"an odd chunk and its pad byte before the data",
+         WaveBuilder().chunk("fmt ", fmt8).chunk("junk", Bytes(3, 'j')).raw({0}).chunk("data", {1, 2}).bytes(),
+         lines8 + " \"junk\"の長さ: 3 [bytes]\n", fmtLine + "\n \"data\" の長さ: 2 [bytes]\n", 2, 12 + 24 + 12 + 8},
+        {"a format chunk of 17 bytes and its pad byte",
+         WaveBuilder().chunk("fmt ", fmt17).raw({0}).chunk("data", {1, 2}).bytes(), lines8,
+         " \"fmt \"の長さ: 17 [bytes]\n\n \"data\" の長さ: 2 [bytes]\n", 2, 12 + 26 + 8},
+        {"a format chunk declared 15 bytes: the zero 16th byte of its block is the pad byte",
+         WaveBuilder().chunk("fmt ", 15, fmt8).chunk("data", {1, 2}).bytes(), lines8,
+         " \"fmt \"の長さ: 15 [bytes]\n\n \"data\" の長さ: 2 [bytes]\n", 2, 12 + 24 + 8},
+        {"a data chunk of odd size and its pad byte, then LIST",
+         WaveBuilder().chunk("fmt ", fmt8).chunk("data", {1, 2, 3}).raw({0}).chunk("LIST", Bytes(4, 'y')).bytes(),
+         lines8 + " \"LIST\"の長さ: 4 [bytes]\n", fmtLine + "\n \"data\" の長さ: 3 [bytes]\n", 3, 44},
+        {"a pad byte as the file's last byte",
+         WaveBuilder().chunk("fmt ", fmt8).chunk("data", {1, 2, 3}).raw({0}).bytes(), lines8,
+         fmtLine + "\n \"data\" の長さ: 3 [bytes]\n", 3, 44},
+        {"an odd body followed by a byte that is not zero: the next header starts there",
+         WaveBuilder().chunk("fmt ", fmt8).chunk("junk", Bytes(3, 'j')).chunk("data", {1, 2}).bytes(),
+         lines8 + " \"junk\"の長さ: 3 [bytes]\n", fmtLine + "\n \"data\" の長さ: 2 [bytes]\n", 2, 12 + 24 + 11 + 8},
         {"a chunk whose end reaches 2^31 ends the walk",
          WaveBuilder().chunk("fmt ", fmt8).chunk("data", {1}).chunk("big ", 0x7FFFFFD0, {}).chunk("data", {1, 2})
              .bytes(),
@@ -271,24 +305,31 @@ std::vector<Walk> walks() {
 
 TEST_F(WaveReader, WalksEveryChunkToTheEnd) {
     for (const Walk& w : walks()) {
-        SCOPED_TRACE(w.what);
-        const std::string path = write(w.file);
-        ReadOutcome o = readCaptured(path);
-        EXPECT_EQ(o.status, 0);
-        char duration[64];
-        std::snprintf(duration, sizeof duration, "\n 時間=%.3f\n", w.dataSize / 8000.0);
-        EXPECT_EQ(o.out, cp932(nameLine(path) + w.out + duration));
-        EXPECT_EQ(o.err, cp932(w.err));
-        EXPECT_EQ(o.record.dataSize, w.dataSize);
-        EXPECT_EQ(o.record.source.offset, w.dataOffset);
-        releaseRecord(&o.record);
+        const auto at = w.file.begin() + static_cast<std::ptrdiff_t>(w.dataOffset);
+        const Bytes body(at, at + w.dataSize);
+        for (auto& [name, o] : readBothWays(write(w.file))) {
+            SCOPED_TRACE(std::string(w.what) + ", read from " + name);
+            EXPECT_EQ(o.status, 0);
+            char duration[64];
+            std::snprintf(duration, sizeof duration, "\n 時間=%.3f\n", w.dataSize / 8000.0);
+            EXPECT_EQ(o.out, cp932(nameLine(name) + w.out + duration));
+            EXPECT_EQ(o.err, cp932(w.err));
+            EXPECT_EQ(o.record.dataSize, w.dataSize);
+            if (o.status == 0) {
+                Bytes got(body.size());
+                EXPECT_EQ(readSamples(&o.record.source, 0, got.data(), got.size()), 0);
+                EXPECT_EQ(got, body);
+            }
+            releaseRecord(&o.record);
+        }
     }
 }
 
 TEST_F(WaveReader, WritesIdentifierBytesUnchanged) {
     // Zero bytes and bytes above 0x7F go into the length line as they are.
+    // (The body before is even: after an odd one a zero byte is a pad byte.)
     const Bytes id = {0x00, 0x82, 0xA0, 0xFF};
-    Bytes file = WaveBuilder().chunk("fmt ", pcmFormat(1, 8000, 8)).chunk("data", {1}).bytes();
+    Bytes file = WaveBuilder().chunk("fmt ", pcmFormat(1, 8000, 8)).chunk("data", {1, 2}).bytes();
     file.insert(file.end(), id.begin(), id.end());
     testing::appendLe32(&file, 2);
     file.insert(file.end(), {7, 7});

@@ -136,6 +136,12 @@ Section "korvane"
   File "${STAGE}/LICENSE.txt"
   File "${STAGE}/MANUAL.txt"
   File "${STAGE}/MANUAL.ja.txt"
+  ; The pictures the READMEs show, where their links find them.
+  SetOutPath "$INSTDIR\docs"
+  File "${STAGE}/docs/example-left.png"
+  File "${STAGE}/docs/example-right.png"
+  File "${STAGE}/docs/web.png"
+  SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} ${VERSION}"
@@ -183,8 +189,12 @@ Section "Uninstall"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\MANUAL.txt"
   Delete "$INSTDIR\MANUAL.ja.txt"
+  Delete "$INSTDIR\docs\example-left.png"
+  Delete "$INSTDIR\docs\example-right.png"
+  Delete "$INSTDIR\docs\web.png"
   Delete "$INSTDIR\uninstall.exe"
   ; Only when empty: the user may have put files of their own there.
+  RMDir "$INSTDIR\docs"
   RMDir "$INSTDIR"
 
   !insertmacro READ_USER_PATH $0

@@ -10,7 +10,7 @@
 #include "render/range.h"
 #include "render/samples.h"
 #include "render/trace.h"
-#include "wave/sample_source.h"
+#include "file_io/sample_source.h"
 
 namespace korvane {
 namespace {
@@ -45,12 +45,19 @@ int scanFrames(SampleSource* source, std::int64_t startByte, ColumnScan* scan) {
     return 0;
 }
 
+// What the pictures are drawn from. For the column renderer: the range,
+// decided once for every picture, and the columns gathered over it.
+struct Drawing {
+    Renderer renderer = Renderer::kColumns;
+    ByteRange range;
+    ColumnScan scan;
+};
+
 // The column renderer's samples: the columns of every pictured channel,
 // gathered in one pass over the range. Nothing is read for a range that will
 // be rejected (its texts come when the picture is drawn) or for a picture
 // without pixels.
-int gatherColumns(ConvRecord* record, ColumnScan* scan) {
-    const ByteRange range = computeRange(record);
+int gatherColumns(ConvRecord* record, const ByteRange& range, ColumnScan* scan) {
     const bool drawable = range.fault == RangeFault::kNone && record->width > 0 && record->height > 0;
     const std::int64_t frames = drawable ? frameCountOf(record, range) : 0;
     beginColumnScan(scan, sampleLayoutOf(record), frames, record->width, record->channels == 2 ? 2 : 1);
@@ -68,15 +75,24 @@ int holdWholeBody(ConvRecord* record) {
     return readSamples(&record->source, 0, record->samples, size);
 }
 
-int drawChannel(ConvRecord* record, const Picture& picture, Renderer renderer, const ColumnScan& scan) {
-    if (renderer == Renderer::kColumns) return traceColumns(record, scan.columns[picture.channel], picture.colour);
+// Draws a picture's channel into the prepared picture, after the range's
+// texts: the column renderer is handed the decided range, whose texts are
+// printed here before each picture; the reference tracer selects the range
+// itself, printing the same texts. Returns -1, with nothing drawn, when the
+// range is rejected.
+int drawChannel(ConvRecord* record, const Picture& picture, const Drawing& drawing) {
+    if (drawing.renderer == Renderer::kColumns) {
+        if (reportRange(record, drawing.range) != 0) return -1;
+        traceColumns(record, drawing.scan.columns[picture.channel], picture.colour);
+        return 0;
+    }
     return record->bitsPerSample == 8 ? traceChannel8(record, picture.channel, picture.colour)
                                       : traceChannel16(record, picture.channel, picture.colour);
 }
 
-int makePicture(ConvRecord* record, const Picture& picture, Renderer renderer, const ColumnScan& scan) {
+int makePicture(ConvRecord* record, const Picture& picture, const Drawing& drawing) {
     int status = prepareImage(record);
-    if (status == 0) status = drawChannel(record, picture, renderer, scan);
+    if (status == 0) status = drawChannel(record, picture, drawing);
     if (status == 0) status = writeBitmap(picture.name, record);
     std::free(record->pixels);
     record->pixels = nullptr;
@@ -88,13 +104,20 @@ int makePicture(ConvRecord* record, const Picture& picture, Renderer renderer, c
 int makeChannelImages(ConvRecord* record, Renderer renderer) {
     // Every sample the pictures need is taken, and the input closed, before
     // the first picture is written: the input may carry the name of one.
-    ColumnScan scan;
-    const int taken = renderer == Renderer::kColumns ? gatherColumns(record, &scan) : holdWholeBody(record);
+    Drawing drawing;
+    drawing.renderer = renderer;
+    int taken = 0;
+    if (renderer == Renderer::kColumns) {
+        drawing.range = computeRange(record);
+        taken = gatherColumns(record, drawing.range, &drawing.scan);
+    } else {
+        taken = holdWholeBody(record);
+    }
     releaseSource(&record->source);
     if (taken != 0) return -1;
-    if (record->channels != 2) return makePicture(record, kMono, renderer, scan);
-    if (makePicture(record, kLeft, renderer, scan) != 0) return -1;
-    return makePicture(record, kRight, renderer, scan);
+    if (record->channels != 2) return makePicture(record, kMono, drawing);
+    if (makePicture(record, kLeft, drawing) != 0) return -1;
+    return makePicture(record, kRight, drawing);
 }
 
 }  // namespace korvane

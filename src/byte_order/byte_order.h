@@ -35,10 +35,4 @@ inline void storeLe32(std::uint8_t* p, std::uint32_t v) {
     p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
-// Four-character identifiers such as "RIFF" and "fmt " are compared byte for
-// byte, case included.
-inline bool fourccEqual(const std::uint8_t* p, const char (&id)[5]) {
-    return std::memcmp(p, id, 4) == 0;
-}
-
 }  // namespace korvane

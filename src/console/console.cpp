@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#elif defined(__EMSCRIPTEN__)
+#include "console/cp932_encoder.h"
 #else
 #include <iconv.h>
 #endif
@@ -58,6 +60,29 @@ public:
         return std::string(out, static_cast<std::size_t>(size));
     }
 };
+#elif defined(__EMSCRIPTEN__)
+// One character, given as a valid UTF-8 sequence, in CP932 through the
+// program's own table: the C library of a WebAssembly build has no CP932
+// converter, and the table gives the bytes glibc's converter gives.
+class Cp932Encoder {
+public:
+    std::optional<std::string> encode(std::string_view character) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(character[i]); };
+        char32_t point = 0;
+        switch (character.size()) {
+            case 1: point = byte(0); break;
+            case 2: point = (byte(0) & 0x1Fu) << 6; break;
+            case 3: point = (byte(0) & 0x0Fu) << 12; break;
+            default: point = (byte(0) & 0x07u) << 18; break;
+        }
+        for (std::size_t i = 1; i < character.size(); ++i) {
+            point |= static_cast<char32_t>(byte(i) & 0x3Fu) << (6 * (character.size() - 1 - i));
+        }
+        std::string out;
+        if (!appendCp932(point, &out)) return std::nullopt;
+        return out;
+    }
+};
 #else
 // One character, given as UTF-8, in CP932 through the C library's
 // converter; nothing when CP932 lacks it.
@@ -99,7 +124,7 @@ ShownName shownName(const char* name) {
     for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return {std::string(text)};
     Cp932Encoder encoder;
-#ifndef _WIN32
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
     if (!encoder.available()) return {std::string(text)};  // a C library without CP932
 #endif
     ShownName shown;

@@ -40,6 +40,11 @@ struct Text {
     Cp932Text encoded;
 };
 
+// Writes a C format to a stream, every byte a placeholder produces included
+// (a %c of a zero byte does not end the text). Called only through sayOut and
+// sayErr, which pass each placeholder the C type it reads.
+void writeFormatted(std::FILE* stream, const char* format, ...);
+
 namespace text_detail {
 
 struct Placeholder {
@@ -47,8 +52,17 @@ struct Placeholder {
     char conversion;    // s, c, u, d, X, f
 };
 
+// Reached only while compiling a text whose placeholders are wrong. None of
+// them may run in a constant expression, so reaching one is an error that
+// names it.
+inline void unknownPlaceholder() {}
+inline void placeholderCutShort() {}
+inline void morePlaceholdersThanArgumentTypes() {}
+inline void moreArgumentTypesThanPlaceholders() {}
+inline void placeholderDoesNotShowItsArgumentType() {}
+
 // Whether a placeholder shows a value of type T. Only called while
-// compiling, where the throw makes an unknown placeholder an error.
+// compiling.
 template <typename T>
 constexpr bool shows(Placeholder p) {
     switch (p.conversion) {
@@ -58,7 +72,7 @@ constexpr bool shows(Placeholder p) {
         case 'd': return p.longModifier ? std::is_same_v<T, std::int32_t> : std::is_same_v<T, std::uint16_t>;
         case 'X': return !p.longModifier && std::is_same_v<T, std::uint16_t>;
         case 'f': return !p.longModifier && std::is_same_v<T, double>;
-        default: throw "unknown placeholder";
+        default: unknownPlaceholder(); return false;
     }
 }
 
@@ -75,15 +89,15 @@ consteval void checkPlaceholders(const Cp932Text& text) {
         while (i < text.size && ((text.bytes[i] >= '0' && text.bytes[i] <= '9') || text.bytes[i] == '.')) ++i;
         const bool longModifier = i < text.size && text.bytes[i] == 'l';
         if (longModifier) ++i;
-        if (i >= text.size) throw "placeholder cut short";
-        if (count == sizeof...(Args)) throw "more placeholders than argument types";
+        if (i >= text.size) placeholderCutShort();
+        if (count == sizeof...(Args)) morePlaceholdersThanArgumentTypes();
         found[count++] = {longModifier, text.bytes[i]};
     }
-    if (count != sizeof...(Args)) throw "more argument types than placeholders";
+    if (count != sizeof...(Args)) moreArgumentTypesThanPlaceholders();
     // Unused by a text without placeholders; cppcheck does not see the fold
     // expression below read it after its last increment.
     [[maybe_unused]] std::size_t next = 0;  // cppcheck-suppress unreadVariable
-    if (!(shows<Args>(found[next++]) && ...)) throw "a placeholder does not show its argument's type";
+    if (!(shows<Args>(found[next++]) && ...)) placeholderDoesNotShowItsArgumentType();
 }
 
 // The value a placeholder reads, in the C type its conversion expects.
@@ -95,15 +109,42 @@ inline unsigned long forPrintf(std::uint32_t v) { return v; }
 inline long forPrintf(std::int32_t v) { return v; }
 inline double forPrintf(double v) { return v; }
 
-// A value may stand for an argument of the same kind: a name for a name (the
-// input's name only as it is shown), an integer for an integer (taken at the
-// text's width), a fraction for a fraction.
+// Whether a value may stand for an argument of type `Wanted`: a name for a
+// name (the input's name only as it is shown), an integer for an integer
+// (taken at the text's width), a fraction for a fraction. A value of another
+// kind stops the compilation with a message that says which rule it breaks.
 template <typename Given, typename Wanted>
-concept ArgumentFor =
-    (std::is_same_v<Wanted, ShownName> && std::is_same_v<Given, ShownName>) ||
-    (std::is_pointer_v<Wanted> && std::is_convertible_v<Given, Wanted>) ||
-    (std::is_integral_v<Wanted> && std::is_integral_v<Given> && !std::is_same_v<Given, bool>) ||
-    (std::is_floating_point_v<Wanted> && std::is_floating_point_v<Given>);
+constexpr bool checkValue() {
+    if constexpr (std::is_same_v<Wanted, ShownName>) {
+        constexpr bool ok = std::is_same_v<Given, ShownName>;
+        static_assert(ok, "korvane: the input's name is given as shownName() shows it");
+        return ok;
+    } else if constexpr (std::is_pointer_v<Wanted>) {
+        constexpr bool ok = std::is_convertible_v<Given, Wanted>;
+        static_assert(ok, "korvane: a picture's name is given as a C string");
+        return ok;
+    } else if constexpr (std::is_integral_v<Wanted>) {
+        constexpr bool ok = std::is_integral_v<Given> && !std::is_same_v<Given, bool>;
+        static_assert(ok, "korvane: an integer placeholder is given an integer");
+        return ok;
+    } else {
+        constexpr bool ok = std::is_floating_point_v<Given>;
+        static_assert(ok, "korvane: a fraction placeholder is given a fraction");
+        return ok;
+    }
+}
+
+// Writes a text with the values for its placeholders, once the compiler has
+// checked them: one value per placeholder, each of a kind it shows.
+template <typename... Args, typename... Given>
+void writeText(std::FILE* stream, const Text<Args...>& text, Given... values) {
+    static_assert(sizeof...(Args) == sizeof...(Given), "korvane: a text is given one value per placeholder");
+    if constexpr (sizeof...(Args) == sizeof...(Given)) {
+        if constexpr ((checkValue<Given, Args>() && ...)) {
+            writeFormatted(stream, text.encoded.bytes, forPrintf(static_cast<Args>(values))...);
+        }
+    }
+}
 
 }  // namespace text_detail
 
@@ -179,26 +220,19 @@ namespace korvane {
 // both are switched to binary mode so that each "\n" is one line feed byte.
 void prepareConsole();
 
-// Writes a C format to a stream, every byte a placeholder produces included
-// (a %c of a zero byte does not end the text). Called only through sayOut and
-// sayErr, which pass each placeholder the C type it reads.
-void writeFormatted(std::FILE* stream, const char* format, ...);
-
 // Prints one text on the standard output.
 template <typename... Args, typename... Given>
-    requires(sizeof...(Args) == sizeof...(Given) && (text_detail::ArgumentFor<Given, Args> && ...))
 void sayOut(const Text<Args...>& text, Given... values) {
-    writeFormatted(stdout, text.encoded.bytes, text_detail::forPrintf(static_cast<Args>(values))...);
+    text_detail::writeText(stdout, text, values...);
 }
 
 // The same on the standard error stream. Standard output is flushed first, so
 // that when both streams go to one pipe the texts keep the order in which the
 // program produced them.
 template <typename... Args, typename... Given>
-    requires(sizeof...(Args) == sizeof...(Given) && (text_detail::ArgumentFor<Given, Args> && ...))
 void sayErr(const Text<Args...>& text, Given... values) {
     std::fflush(stdout);
-    writeFormatted(stderr, text.encoded.bytes, text_detail::forPrintf(static_cast<Args>(values))...);
+    text_detail::writeText(stderr, text, values...);
     std::fflush(stderr);
 }
 

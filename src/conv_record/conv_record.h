@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "wave/sample_source.h"
+#include "file_io/sample_source.h"
 
 namespace korvane {
 

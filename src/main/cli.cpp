@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/channel_images.h"
 #include "console/console.h"
 #include "conv_record/conv_record.h"
 #include "wave/wave.h"

@@ -1,7 +1,7 @@
 // The command line and the order of a run.
 #pragma once
 
-#include "bitmap/channel_images.h"
+#include "render/renderer.h"
 
 namespace korvane {
 

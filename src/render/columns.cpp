@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "render/range.h"
 #include "render/raster.h"
 #include "render/scale.h"
 
@@ -135,10 +134,7 @@ void feedColumnScan(ColumnScan* scan, const std::uint8_t* frames, std::int64_t c
     }
 }
 
-int traceColumns(ConvRecord* record, const std::vector<ColumnSummary>& columns, std::int32_t colour) {
-    std::int32_t startByte = 0;
-    std::int32_t byteCount = 0;
-    if (selectRange(record, &startByte, &byteCount) != 0) return -1;
+void traceColumns(ConvRecord* record, const std::vector<ColumnSummary>& columns, std::int32_t colour) {
     const float yScale = yScaleFor(record->height, record->bitsPerSample / 8);
     Segment crossing{0, 0, 0, 0};
     for (std::size_t k = 0; k < columns.size(); ++k) {
@@ -154,7 +150,6 @@ int traceColumns(ConvRecord* record, const std::vector<ColumnSummary>& columns, 
         crossing.x0 = column.x;
         crossing.y0 = scaled(column.last, yScale);
     }
-    return 0;
 }
 
 }  // namespace korvane

@@ -51,8 +51,8 @@ void beginColumnScan(ColumnScan* scan, const SampleLayout& layout, std::int64_t 
 void feedColumnScan(ColumnScan* scan, const std::uint8_t* frames, std::int64_t count);
 
 // Draws one channel from its finished columns into the prepared picture.
-// Selects the range like the reference tracer, with the same texts and
-// outcome: -1 when it is rejected, and then nothing is drawn.
-int traceColumns(ConvRecord* record, const std::vector<ColumnSummary>& columns, std::int32_t colour);
+// The range was decided, and its texts printed, by the caller; the columns
+// hold all this needs of it.
+void traceColumns(ConvRecord* record, const std::vector<ColumnSummary>& columns, std::int32_t colour);
 
 }  // namespace korvane

@@ -44,8 +44,7 @@ std::int64_t frameCountOf(const ConvRecord* record, const ByteRange& range) {
     return frameSize > 0 ? range.byteCount / frameSize : 0;
 }
 
-int selectRange(ConvRecord* record, std::int32_t* startByte, std::int32_t* byteCount) {
-    const ByteRange range = computeRange(record);
+int reportRange(const ConvRecord* record, const ByteRange& range) {
     switch (range.fault) {
         case RangeFault::kLengthTooShort:
             sayErr(text::kLengthTooShort);
@@ -65,6 +64,12 @@ int selectRange(ConvRecord* record, std::int32_t* startByte, std::int32_t* byteC
         const double seconds = static_cast<double>(range.byteCount) / record->bytesPerSec;
         sayErr(text::kAdjustedSeconds, seconds);
     }
+    return 0;
+}
+
+int selectRange(ConvRecord* record, std::int32_t* startByte, std::int32_t* byteCount) {
+    const ByteRange range = computeRange(record);
+    if (reportRange(record, range) != 0) return -1;
     // Both lie within the data, whose size is a signed 32-bit number.
     *startByte = static_cast<std::int32_t>(range.startByte);
     *byteCount = static_cast<std::int32_t>(range.byteCount);

@@ -18,15 +18,21 @@ struct ByteRange {
     bool clamped = false;  // cut to the end of the data
 };
 
-// The range selection without its texts, so that the frames a picture needs
-// can be read before the picture is made.
+// Decides the range without printing anything, so that the frames the
+// pictures need can be read before the first picture is made.
 ByteRange computeRange(const ConvRecord* record);
 
 // Whole frames in a range that has no fault.
 std::int64_t frameCountOf(const ConvRecord* record, const ByteRange& range);
 
-// Selects the range and prints its failure texts or clamping notices, once
-// per call. On success writes the two outputs and returns 0; otherwise
+// Prints what a decided range says on the standard error stream: its failure
+// text, or the clamping notices, or nothing. Returns -1 when the range has a
+// fault, else 0. Called before each picture is drawn, so a range that runs
+// past the end of a two-channel file is reported twice.
+int reportRange(const ConvRecord* record, const ByteRange& range);
+
+// Decides and reports the range, as the reference tracer does for each
+// picture. On success writes the two outputs and returns 0; otherwise
 // returns -1 and leaves them alone.
 int selectRange(ConvRecord* record, std::int32_t* startByte, std::int32_t* byteCount);
 

@@ -1,5 +1,8 @@
 #include "wave/wave.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,66 +20,118 @@ namespace {
 // go on past 2^31 after a large body.
 constexpr std::int64_t kPositionLimit = std::int64_t{1} << 31;
 
+// The walk steps back at most 16 bytes (after the 16-byte format block of a
+// "fmt " chunk declared shorter) and then 1 (over a byte that is not a pad
+// byte): a stream keeps that many of the bytes it last delivered.
+constexpr std::size_t kLookBack = 32;
+
+// Bytes read at a time when a stream is read past a chunk it does not use.
+constexpr std::size_t kSkipBytes = std::size_t{16} * 1024;
+
+// The first size of the buffer a stream's "data" body is read into; it
+// doubles as the bytes arrive, up to the declared size.
+constexpr std::size_t kFirstHold = std::size_t{64} * 1024;
+
+// The input as the walk reads it: a file, which seeks, or a stream that
+// cannot seek (a pipe), read once from its start.
+struct InputSource {
+    std::FILE* file = nullptr;
+    std::int64_t size = -1;      // the file's length; -1 for a stream
+    std::int64_t position = 0;   // where the walk stands
+    std::int64_t streamed = 0;   // the bytes a stream has delivered so far
+    std::uint8_t recent[kLookBack] = {};  // its last ones: byte i at i % kLookBack
+};
+
 // What the chunk walk found.
 struct ChunkWalk {
     bool sawFormat = false;
     bool sawData = false;
-    std::int64_t dataOffset = 0;  // where the body of the last "data" chunk starts
+    std::int64_t dataOffset = 0;        // where the body of the last "data" chunk starts
+    std::uint8_t* heldBody = nullptr;   // that body, read from a stream into memory
 };
 
-// Reads up to `count` bytes at the input's position and advances it.
+// The first 16 bytes of a "fmt " chunk body.
+struct FormatBlock {
+    std::uint16_t wFormatTag;
+    std::uint16_t nChannels;
+    std::uint32_t nSamplesPerSec;
+    std::uint32_t nAvgBytesPerSec;
+    std::uint16_t nBlockAlign;
+    std::uint16_t wBitsPerSample;
+};
+
+// Four-character identifiers such as "RIFF" and "fmt " are compared byte for
+// byte, case included.
+bool fourccEqual(const std::uint8_t* p, const char (&id)[5]) { return std::memcmp(p, id, 4) == 0; }
+
+bool isStream(const InputSource* input) { return input->size < 0; }
+
+std::size_t recentIndex(std::int64_t position) { return static_cast<std::uint64_t>(position) % kLookBack; }
+
+// Notes the last of `count` bytes a stream has just delivered.
+void keepRecent(InputSource* input, const std::uint8_t* bytes, std::size_t count) {
+    for (std::size_t i = count > kLookBack ? count - kLookBack : 0; i < count; ++i) {
+        input->recent[recentIndex(input->streamed + static_cast<std::int64_t>(i))] = bytes[i];
+    }
+    input->streamed += static_cast<std::int64_t>(count);
+}
+
+// Reads up to `count` bytes at the input's position and advances it. A
+// stream first gives back the bytes the walk has stepped back over.
 std::size_t readBytes(InputSource* input, std::uint8_t* out, std::size_t count) {
     std::size_t got = 0;
-    if (input->bytes != nullptr) {
-        const std::int64_t left = input->size - input->position;
-        if (left > 0) got = static_cast<std::uint64_t>(left) < count ? static_cast<std::size_t>(left) : count;
-        if (got > 0) std::memcpy(out, input->bytes + input->position, got);
-    } else {
-        got = std::fread(out, 1, count, input->file);
+    for (; isStream(input) && got < count && input->position < input->streamed; ++got) {
+        out[got] = input->recent[recentIndex(input->position++)];
     }
-    input->position += static_cast<std::int64_t>(got);
-    return got;
+    const std::size_t fresh = got < count ? std::fread(out + got, 1, count - got, input->file) : 0;
+    if (isStream(input)) keepRecent(input, out + got, fresh);
+    input->position += static_cast<std::int64_t>(fresh);
+    return got + fresh;
+}
+
+// Reads and drops up to `count` bytes of a stream; fewer at its end.
+void skipStream(InputSource* input, std::int64_t count) {
+    std::uint8_t scrap[kSkipBytes];
+    while (count > 0) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(count, kSkipBytes));
+        const std::size_t got = readBytes(input, scrap, want);
+        if (got < want) return;
+        count -= static_cast<std::int64_t>(got);
+    }
 }
 
 // Moves to an absolute position; past the end is allowed and leaves nothing
-// more to read.
+// more to read. A stream goes forward by reading, and back only over the
+// bytes it keeps, which are all the walk ever steps back over.
 void moveTo(InputSource* input, std::int64_t position) {
+    if (isStream(input)) {
+        if (position <= input->streamed) {
+            input->position = position;
+        } else {
+            input->position = input->streamed;
+            skipStream(input, position - input->streamed);
+        }
+        return;
+    }
     input->position = position;
-    if (input->bytes == nullptr && seekTo(input->file, position) != 0) {
+    if (seekTo(input->file, position) != 0) {
         input->position = input->size;  // nothing more will be read
         seekTo(input->file, input->size);
     }
 }
 
-// A stream that cannot seek (a pipe) is read to its end first, so that the
-// walk can move about it as in a file. Returns 0, or -1 after the memory text.
-int holdIfStream(InputSource* input) {
-    if (input->size >= 0) return 0;
-    std::size_t capacity = 0;
-    std::size_t used = 0;
-    for (;;) {
-        if (used == capacity) {
-            const std::size_t grown = capacity == 0 ? 1u << 16 : capacity * 2;
-            auto* larger = static_cast<std::uint8_t*>(std::realloc(input->bytes, grown));
-            if (larger == nullptr) {
-                sayErr(text::kNoMemory);
-                return -1;
-            }
-            input->bytes = larger;
-            capacity = grown;
-        }
-        const std::size_t got = std::fread(input->bytes + used, 1, capacity - used, input->file);
-        if (got == 0) break;
-        used += got;
-    }
-    input->size = static_cast<std::int64_t>(used);
-    return 0;
+// RIFF pads a body of odd size with one zero byte. The byte after such a
+// body is passed over when it is zero; any other byte starts the next chunk
+// header, as some writers leave the pad out.
+void skipPadByte(InputSource* input, std::uint32_t size) {
+    if (size % 2 == 0) return;
+    std::uint8_t pad = 0;
+    if (readBytes(input, &pad, 1) == 1 && pad != 0) moveTo(input, input->position - 1);
 }
 
 void closeInput(InputSource* input) {
     if (input->file != nullptr) std::fclose(input->file);
-    std::free(input->bytes);
-    *input = InputSource{};
+    input->file = nullptr;
 }
 
 int checkRiffHeader(InputSource* input) {
@@ -97,6 +152,53 @@ int checkRiffHeader(InputSource* input) {
     return 0;
 }
 
+void reportFormat(const FormatBlock& block) {
+    sayOut(text::kFormatTag, block.wFormatTag);
+    sayOut(text::kChannels, block.nChannels);
+    sayOut(text::kSampleRate, block.nSamplesPerSec);
+    sayOut(text::kBytesPerSec, block.nAvgBytesPerSec);
+    sayOut(text::kBlockAlign, block.nBlockAlign);
+    sayOut(text::kBitsPerSample, block.wBitsPerSample);
+}
+
+int checkFormat(const FormatBlock& block) {
+    if (block.wFormatTag != 1) {
+        sayErr(text::kPcmOnly);
+        sayErr(text::kFormatCode, block.wFormatTag);
+        return -1;
+    }
+    if (block.wBitsPerSample != 8 && block.wBitsPerSample != 16) {
+        sayErr(text::kBitsOnly);
+        sayErr(text::kBitsValue, block.wBitsPerSample);
+        return -1;
+    }
+    // Both would later be divisors: the frame size and the duration.
+    if (block.nChannels == 0) {
+        sayErr(text::kNoChannels);
+        return -1;
+    }
+    if (block.nAvgBytesPerSec == 0) {
+        sayErr(text::kNoByteRate);
+        return -1;
+    }
+    return 0;
+}
+
+// Reads, reports and checks the format block at the input's position; a
+// block cut short fails without a text.
+int readFormatChunk(InputSource* input, FormatBlock* block) {
+    std::uint8_t b[16];
+    if (readBytes(input, b, sizeof b) != sizeof b) return -1;
+    block->wFormatTag      = loadLe16(b + 0);
+    block->nChannels       = loadLe16(b + 2);
+    block->nSamplesPerSec  = loadLe32(b + 4);
+    block->nAvgBytesPerSec = loadLe32(b + 8);
+    block->nBlockAlign     = loadLe16(b + 12);
+    block->wBitsPerSample  = loadLe16(b + 14);
+    reportFormat(*block);
+    return checkFormat(*block);
+}
+
 int acceptFormatChunk(InputSource* input, ConvRecord* record) {
     FormatBlock block;
     if (readFormatChunk(input, &block) != 0) return -1;
@@ -106,13 +208,59 @@ int acceptFormatChunk(InputSource* input, ConvRecord* record) {
     return 0;
 }
 
-// Checks a "data" chunk against what the file holds, without reading it: a
-// declared size never sizes anything the file cannot fill.
-int acceptDataChunk(const InputSource* input, std::int64_t bodyStart, std::uint32_t size) {
+// Reads `size` bytes of a stream into memory as they arrive: the buffer
+// grows with them, so a size the stream does not fill never sizes an
+// allocation. Returns the bytes, or null after the memory or reading-failed
+// text.
+std::uint8_t* holdStreamBody(InputSource* input, std::size_t size) {
+    std::uint8_t* body = nullptr;
+    std::size_t capacity = 0;
+    for (std::size_t used = 0; used < size;) {
+        if (used == capacity) {
+            capacity = std::min(size, std::max(kFirstHold, capacity * 2));
+            auto* larger = static_cast<std::uint8_t*>(std::realloc(body, capacity));
+            if (larger == nullptr) {
+                std::free(body);
+                sayErr(text::kNoMemory);
+                return nullptr;
+            }
+            body = larger;
+        }
+        const std::size_t got = readBytes(input, body + used, capacity - used);
+        if (got == 0) {
+            std::free(body);
+            sayErr(text::kReadFailed);
+            return nullptr;
+        }
+        used += got;
+    }
+    return body;
+}
+
+// The body of a "data" chunk in a stream: held in memory, in place of an
+// earlier one. The texts are those a file of the same bytes gives: a body
+// of 2^31 bytes or more is read only to learn whether the stream holds it.
+int acceptStreamDataChunk(InputSource* input, std::uint32_t size, ChunkWalk* walk) {
+    std::free(walk->heldBody);
+    walk->heldBody = nullptr;
+    if (size >= kPositionLimit) {
+        const std::int64_t bodyEnd = input->position + size;
+        moveTo(input, bodyEnd);
+        sayErr(input->position == bodyEnd ? text::kNoMemory : text::kReadFailed);
+        return -1;
+    }
+    walk->heldBody = holdStreamBody(input, size);
+    return walk->heldBody != nullptr ? 0 : -1;
+}
+
+// Checks a "data" chunk against what the input holds. A file's body is not
+// read: a declared size never sizes anything the file cannot fill.
+int acceptDataChunk(InputSource* input, std::int64_t bodyStart, std::uint32_t size, ChunkWalk* walk) {
     if (size == 0) {
         sayErr(text::kNoMemory);  // a buffer of no bytes counts as not obtained
         return -1;
     }
+    if (isStream(input)) return acceptStreamDataChunk(input, size, walk);
     if (static_cast<std::int64_t>(size) > input->size - bodyStart) {
         sayErr(text::kReadFailed);
         return -1;
@@ -126,31 +274,32 @@ int acceptDataChunk(const InputSource* input, std::int64_t bodyStart, std::uint3
 
 // Reads every chunk header from the first to the end of the file, reporting
 // each chunk, taking the format from "fmt " and noting where "data" lies.
+// The length lines show a size as the signed 32-bit value it was written
+// as, so 2^32 - 1 shows as -1.
 int walkChunks(InputSource* input, ConvRecord* record, ChunkWalk* walk) {
     std::uint8_t header[8];
     while (readBytes(input, header, sizeof header) == sizeof header) {
         const std::int64_t bodyStart = input->position;
         const std::uint32_t size = loadLe32(header + 4);
         const std::int64_t bodyEnd = bodyStart + size;
-        // The length lines show a size as the signed 32-bit value it was
-        // written as, so 2^32 - 1 shows as -1.
-        if (fourccEqual(header, "fmt ")) {
-            sayErr(text::kFmtLength, size);
-            if (acceptFormatChunk(input, record) != 0) return -1;
-            walk->sawFormat = true;
-        } else if (fourccEqual(header, "data")) {
+        if (fourccEqual(header, "data")) {
             record->dataSize = static_cast<std::int32_t>(size);
             sayErr(text::kDataLength, size);
-            if (acceptDataChunk(input, bodyStart, size) != 0) return -1;
+            if (acceptDataChunk(input, bodyStart, size, walk) != 0) return -1;
             walk->sawData = true;  // a later "data" chunk takes the place of this one
             walk->dataOffset = bodyStart;
-            moveTo(input, bodyEnd);
-            continue;
         } else {
-            sayOut(text::kOtherLength, header[0], header[1], header[2], header[3], size);
+            if (fourccEqual(header, "fmt ")) {
+                sayErr(text::kFmtLength, size);
+                if (acceptFormatChunk(input, record) != 0) return -1;
+                walk->sawFormat = true;
+            } else {
+                sayOut(text::kOtherLength, header[0], header[1], header[2], header[3], size);
+            }
+            if (bodyEnd >= kPositionLimit) break;  // as after a seek beyond the end
         }
-        if (bodyEnd >= kPositionLimit) break;  // as after a seek beyond the end
         moveTo(input, bodyEnd);
+        skipPadByte(input, size);
     }
     return 0;
 }
@@ -167,16 +316,16 @@ int checkWalk(const ChunkWalk& walk) {
     return 0;
 }
 
-// Hands the "data" body over to the record's sample source, together with
-// whatever holds it: the open file, or the stream's bytes in memory.
-void handOverDataBody(InputSource* input, const ChunkWalk& walk, ConvRecord* record) {
+// Hands the "data" body over to the record's sample source: the open file,
+// or the body a stream delivered, held in memory.
+void handOverDataBody(InputSource* input, ChunkWalk* walk, ConvRecord* record) {
     SampleSource& source = record->source;
-    source.offset = walk.dataOffset;
     source.size = record->dataSize;
-    if (input->bytes != nullptr) {
-        source.held = input->bytes;
-        input->bytes = nullptr;
+    if (isStream(input)) {
+        source.held = walk->heldBody;
+        walk->heldBody = nullptr;
     } else {
+        source.offset = walk->dataOffset;
         source.file = input->file;
         input->file = nullptr;
     }
@@ -184,47 +333,7 @@ void handOverDataBody(InputSource* input, const ChunkWalk& walk, ConvRecord* rec
 
 }  // namespace
 
-int readFormatChunk(InputSource* source, FormatBlock* block) {
-    std::uint8_t b[16];
-    if (readBytes(source, b, sizeof b) != sizeof b) return -1;
-    block->wFormatTag      = loadLe16(b + 0);
-    block->nChannels       = loadLe16(b + 2);
-    block->nSamplesPerSec  = loadLe32(b + 4);
-    block->nAvgBytesPerSec = loadLe32(b + 8);
-    block->nBlockAlign     = loadLe16(b + 12);
-    block->wBitsPerSample  = loadLe16(b + 14);
-
-    sayOut(text::kFormatTag, block->wFormatTag);
-    sayOut(text::kChannels, block->nChannels);
-    sayOut(text::kSampleRate, block->nSamplesPerSec);
-    sayOut(text::kBytesPerSec, block->nAvgBytesPerSec);
-    sayOut(text::kBlockAlign, block->nBlockAlign);
-    sayOut(text::kBitsPerSample, block->wBitsPerSample);
-
-    if (block->wFormatTag != 1) {
-        sayErr(text::kPcmOnly);
-        sayErr(text::kFormatCode, block->wFormatTag);
-        return -1;
-    }
-    if (block->wBitsPerSample != 8 && block->wBitsPerSample != 16) {
-        sayErr(text::kBitsOnly);
-        sayErr(text::kBitsValue, block->wBitsPerSample);
-        return -1;
-    }
-    // Both would later be divisors: the frame size and the duration.
-    if (block->nChannels == 0) {
-        sayErr(text::kNoChannels);
-        return -1;
-    }
-    if (block->nAvgBytesPerSec == 0) {
-        sayErr(text::kNoByteRate);
-        return -1;
-    }
-    return 0;
-}
-
 int readWave(const char* name, ConvRecord* record) {
-    record->samples = nullptr;
     InputSource input;
     input.file = openForReading(name);
     if (input.file == nullptr) {
@@ -235,11 +344,11 @@ int readWave(const char* name, ConvRecord* record) {
     input.size = measureSize(input.file);  // -1 for a stream that cannot seek
 
     ChunkWalk walk;
-    int status = holdIfStream(&input);
-    if (status == 0) status = checkRiffHeader(&input);
+    int status = checkRiffHeader(&input);
     if (status == 0) status = walkChunks(&input, record, &walk);
     if (status == 0) status = checkWalk(walk);
-    if (status == 0) handOverDataBody(&input, walk, record);
+    if (status == 0) handOverDataBody(&input, &walk, record);
+    std::free(walk.heldBody);
     closeInput(&input);
     if (status != 0) return -1;
 

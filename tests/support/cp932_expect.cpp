@@ -6,7 +6,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#ifndef __EMSCRIPTEN__
 #include <iconv.h>
+#endif
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,23 +36,25 @@ std::string encode(const std::string& utf8) {
     return out;
 }
 #else
+// Through the iconv command, with files: the test programs of the
+// WebAssembly build have no pipes to other programs, but do have system().
 std::string encode(const std::string& utf8) {
     char inName[] = "/tmp/korvane-cp932-XXXXXX";
     const int fd = mkstemp(inName);
     if (fd < 0) throw std::runtime_error("no temporary file");
     close(fd);
+    const std::string outName = std::string(inName) + ".out";
     {
         std::ofstream in(inName, std::ios::binary);
         in << utf8;
     }
-    const std::string command = std::string("iconv -f UTF-8 -t CP932 ") + inName;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    const int status = pclose(pipe);
+    const std::string command = std::string("iconv -f UTF-8 -t CP932 ") + inName + " >" + outName;
+    const int status = std::system(command.c_str());
+    std::ifstream converted(outName, std::ios::binary);
+    std::string out{std::istreambuf_iterator<char>(converted), std::istreambuf_iterator<char>()};
+    converted.close();
     std::remove(inName);
+    std::remove(outName.c_str());
     if (status != 0) throw std::runtime_error("iconv failed on: " + utf8);
     return out;
 }
@@ -66,8 +70,8 @@ std::string cp932(const std::string& utf8) {
 }
 
 bool systemConvertsToCp932() {
-#ifdef _WIN32
-    return true;
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+    return true;  // the system's converter; in WebAssembly the program's own table
 #else
     const iconv_t converter = iconv_open("CP932", "UTF-8");
     if (converter != reinterpret_cast<iconv_t>(-1)) {

@@ -11,7 +11,8 @@ std::string cp932(const std::string& utf8);
 
 // Whether the C library korvane runs on converts UTF-8 to CP932, which it
 // needs to show a UTF-8 file name in CP932. Always so on Windows and on a
-// whole glibc system; the sysroot of a cross build under qemu needs the
+// whole glibc system, and never needed in WebAssembly, where the program
+// carries its own table; the sysroot of a cross build under qemu needs the
 // converters added (.ci/qemu-sysroot). Where they are missing, this fails
 // the calling test if KORVANE_REQUIRE_TOOLS is set (as in CI), and returns
 // false so that the test can skip itself.

@@ -1,8 +1,6 @@
 #include "support/run_command.h"
 
-#include <atomic>
 #include <cstdlib>
-#include <random>
 #include <stdexcept>
 
 #include "support/wave_builder.h"
@@ -11,6 +9,7 @@
 #include <windows.h>
 #else
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace korvane::testing {
@@ -114,22 +113,6 @@ std::string builtCommandLine(const std::string& program, const std::vector<std::
     return commandLine(words);
 }
 
-ScratchDir::ScratchDir() {
-    static std::atomic<unsigned> counter{0};
-    std::random_device seed;
-    const auto base = std::filesystem::temp_directory_path();
-    for (;;) {
-        path_ = base / ("korvane-test-" + std::to_string(seed()) + "-" + std::to_string(counter++));
-        if (std::filesystem::create_directory(path_)) break;
-    }
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-}
-
 RunResult runLine(const std::filesystem::path& dir, const std::string& line) {
     const auto out = captureFile(dir, ".stdout");
     const auto err = captureFile(dir, ".stderr");
@@ -157,5 +140,34 @@ std::string runKorvaneJoined(const std::filesystem::path& dir, const std::vector
 RunResult runKorvane(const std::filesystem::path& dir, const std::vector<std::string>& args) {
     return runBuilt(dir, KORVANE_BINARY, args);
 }
+
+#ifndef _WIN32
+PipedInput::PipedInput(const std::vector<std::uint8_t>& bytes) {
+#ifdef __EMSCRIPTEN__
+    // A program of the host writes into the FIFO: it waits until the reader
+    // opens it, writes and ends; it is stopped after a minute if no reader
+    // ever comes. Its streams are not this program's, which ctest waits on.
+    const std::filesystem::path data = dir_ / "data";
+    const std::filesystem::path fifo = dir_ / "fifo";
+    writeFile(data, bytes);
+    const std::string line = "mkfifo " + quoted(fifo.string()) + " && (timeout 60 cat " + quoted(data.string()) +
+                             " >" + quoted(fifo.string()) + " </dev/null 2>/dev/null &)";
+    if (std::system(line.c_str()) != 0) throw std::runtime_error("no FIFO: " + line);
+    name_ = fifo.string();
+#else
+    int ends[2];
+    if (pipe(ends) != 0) throw std::runtime_error("no pipe");
+    const ssize_t written = ::write(ends[1], bytes.data(), bytes.size());
+    close(ends[1]);
+    if (written != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("the pipe took only part");
+    readEnd_ = ends[0];
+    name_ = "/dev/fd/" + std::to_string(readEnd_);
+#endif
+}
+
+PipedInput::~PipedInput() {
+    if (readEnd_ >= 0) close(readEnd_);
+}
+#endif
 
 }  // namespace korvane::testing

@@ -2,25 +2,14 @@
 // capturing what it writes on each stream.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
+
 namespace korvane::testing {
-
-// A fresh empty directory, removed with everything in it at the end.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 struct RunResult {
     int status = 0;  // the exit status as a shell sees it: -1 is 255
@@ -59,5 +48,26 @@ RunResult runKorvane(const std::filesystem::path& dir, const std::vector<std::st
 // Runs korvane with both streams into one file, as `2>&1` does, and returns
 // what that file holds.
 std::string runKorvaneJoined(const std::filesystem::path& dir, const std::vector<std::string>& args);
+
+#ifndef _WIN32
+// A name that opens to a pipe holding `bytes`, as many as a pipe's buffer
+// takes (tens of kilobytes), for code that opens its input by name. It opens
+// once. Natively it is /dev/fd/N of a pipe of this process, written and
+// closed at its writing end; in WebAssembly, whose pipes have no name that
+// opens them, a named pipe (FIFO) that a `cat` started beside it feeds.
+class PipedInput {
+public:
+    explicit PipedInput(const std::vector<std::uint8_t>& bytes);
+    ~PipedInput();
+    PipedInput(const PipedInput&) = delete;
+    PipedInput& operator=(const PipedInput&) = delete;
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    int readEnd_ = -1;
+    ScratchDir dir_;
+};
+#endif
 
 }  // namespace korvane::testing

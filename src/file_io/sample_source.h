@@ -11,10 +11,10 @@ namespace korvane {
 
 // The body lies in the open input file (the usual case: only the frames a
 // picture needs are read from it), or in memory, when the input was a
-// stream that cannot seek and had to be read whole.
+// stream that cannot seek: then `held` is the body alone.
 struct SampleSource {
     std::FILE* file = nullptr;     // the input, left open for reading
-    std::uint8_t* held = nullptr;  // the whole input, when it is held in memory
+    std::uint8_t* held = nullptr;  // the body, when it is held in memory
     std::int64_t offset = 0;       // where the body starts in the file or in `held`
     std::int64_t size = 0;         // the body's length in bytes
     std::int64_t nextRead = -1;    // where in the body the file stands, -1 when unknown

@@ -1,4 +1,4 @@
-#include "wave/sample_source.h"
+#include "file_io/sample_source.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,0 +1,50 @@
+# The web flavour: korvane compiled to WebAssembly for a page that runs it
+# in the browser, on the user's own machine. `korvane-web` links the very
+# code the command runs (korvane_core and src/main/main.cpp) into
+# web/korvane.js and web/korvane.wasm in the build folder, beside the
+# page's own files copied from web/: that folder is the whole site, served
+# as it is by any static server.
+#
+# The module runs in a Web Worker (web/worker.js). Each conversion makes a
+# fresh instance and calls main once, so nothing survives from one run to
+# the next. The user's file is mounted read-only with WORKERFS, and read
+# where it lies; the pictures go into the in-memory file system, where the
+# worker collects them. FS is exported for those mounts, and for the byte
+# streams that carry the console texts out as the program wrote them.
+
+include_guard(GLOBAL)
+
+set(KORVANE_WEB_DIR ${CMAKE_BINARY_DIR}/web)
+set(KORVANE_WEB_PAGE_FILES index.html style.css page.js worker.js icon.svg)
+
+add_executable(korvane-web src/main/main.cpp)
+target_link_libraries(korvane-web PRIVATE korvane_core)
+set_target_properties(korvane-web PROPERTIES
+  OUTPUT_NAME korvane
+  SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${KORVANE_WEB_DIR})
+target_link_options(korvane-web PRIVATE
+  -sMODULARIZE=1
+  -sEXPORT_NAME=createKorvane
+  -sENVIRONMENT=worker
+  -sINVOKE_RUN=0
+  -sEXIT_RUNTIME=1
+  -sALLOW_MEMORY_GROWTH=1
+  -sMAXIMUM_MEMORY=4GB
+  -sFORCE_FILESYSTEM=1
+  -lworkerfs.js
+  "-sEXPORTED_RUNTIME_METHODS=[callMain,FS,WORKERFS]")
+
+# The page's files, copied whenever they change.
+set(korvane_web_copies "")
+foreach(file IN LISTS KORVANE_WEB_PAGE_FILES)
+  add_custom_command(
+    OUTPUT ${KORVANE_WEB_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/${file} ${KORVANE_WEB_DIR}/${file}
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/${file}
+    COMMENT "Copying web/${file}"
+    VERBATIM)
+  list(APPEND korvane_web_copies ${KORVANE_WEB_DIR}/${file})
+endforeach()
+add_custom_target(korvane-web-page ALL DEPENDS ${korvane_web_copies})
+add_dependencies(korvane-web korvane-web-page)

@@ -1,0 +1,352 @@
+// The web page in a real browser: Debian's chromium, headless, driven as a
+// user would drive it (choose a file, type the arguments, press Convert,
+// save the output and the pictures), against the Linux build run on the
+// same file with the same arguments. Every byte of the console output, the
+// exit status and every picture must be the same.
+//
+//   node browser-test.mjs WEB_DIR NATIVE_KORVANE [SCREENSHOT]
+//
+// WEB_DIR is the built page (build/wasm/web), NATIVE_KORVANE the Linux
+// build (build/release/korvane); SCREENSHOT, where the page is saved as a
+// picture after the example's conversion (docs/web.png by default).
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { convertThroughPage, launchChromium, servePage } from './harness.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const webDir = path.resolve(process.argv[2] ?? path.join(repo, 'build/wasm/web'));
+const native = path.resolve(process.argv[3] ?? path.join(repo, 'build/release/korvane'));
+const screenshot = path.resolve(process.argv[4] ?? path.join(repo, 'docs/web.png'));
+const example = path.join(repo, 'examples/chirp.wav');
+const RUN_TIMEOUT_MS = 120000;
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'korvane-browser-'));
+const shiftJis = new TextDecoder('shift_jis');
+
+// --- Inputs made here --------------------------------------------------------
+
+// A canonical 44-byte WAVE header and `frames` frames of `sample(frame,
+// channel)`, each sample `bits` wide (8-bit unsigned, else signed).
+function makeWave({ channels, bits, rate, frames, sample }) {
+  const bytesPerSample = bits / 8;
+  const dataSize = frames * channels * bytesPerSample;
+  const b = Buffer.alloc(44 + dataSize);
+  b.write('RIFF', 0, 'latin1');
+  b.writeUInt32LE(36 + dataSize, 4);
+  b.write('WAVEfmt ', 8, 'latin1');
+  b.writeUInt32LE(16, 16);
+  b.writeUInt16LE(1, 20);
+  b.writeUInt16LE(channels, 22);
+  b.writeUInt32LE(rate, 24);
+  b.writeUInt32LE(rate * channels * bytesPerSample, 28);
+  b.writeUInt16LE(channels * bytesPerSample, 32);
+  b.writeUInt16LE(bits, 34);
+  b.write('data', 36, 'latin1');
+  b.writeUInt32LE(dataSize, 40);
+  let at = 44;
+  for (let f = 0; f < frames; f++) {
+    for (let c = 0; c < channels; c++) {
+      const v = sample(f, c);
+      if (bits === 8) b.writeUInt8(v & 0xff, at);
+      else b.writeIntLE(v, at, bytesPerSample);
+      at += bytesPerSample;
+    }
+  }
+  return b;
+}
+
+function input(name, bytes) {
+  const dir = fs.mkdtempSync(path.join(scratch, 'in-'));
+  const file = path.join(dir, name);
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+
+const chirp = fs.readFileSync(example);
+const inputs = {
+  chirp: example,
+  japanese: input('録音テスト.wav', chirp),
+  accented: input('café.wav', chirp),
+  // 24-bit PCM, which korvane refuses after reporting the format.
+  pcm24: input('pcm24.wav', makeWave({
+    channels: 2, bits: 24, rate: 8000, frames: 400, sample: (f, c) => Math.round(Math.sin(f / (9 + c)) * 4000000),
+  })),
+  // 8-bit mono: one picture, monoWave.bmp.
+  mono: input('mono8.wav', makeWave({
+    channels: 1, bits: 8, rate: 8000, frames: 8000, sample: (f) => 128 + Math.round(Math.sin(f / 20) * (f / 70)),
+  })),
+  // 60 s of 16-bit stereo at 44.1 kHz, 10 MiB: read through several of the
+  // worker's read-ahead windows.
+  long: input('long.wav', makeWave({
+    channels: 2, bits: 16, rate: 44100, frames: 60 * 44100,
+    sample: (f, c) => Math.round(Math.sin(f / (40 + 30 * c + f / 20000)) * (3000 + (f % 97) * 200)),
+  })),
+  // A stereo file named as the mono picture: read whole, then the two
+  // pictures of a stereo file are written beside it.
+  namedAsPicture: input('monoWave.bmp', chirp),
+};
+
+// --- The Linux build ---------------------------------------------------------
+
+// Runs the native korvane in a folder of its own holding the input under its
+// name: both streams into one file (as `2>&1`), and again with standard error
+// alone. Returns the exit status as main returned it, the bytes, and the
+// pictures the run wrote (new files, or files whose bytes it changed).
+function runNative(file, args) {
+  const dir = fs.mkdtempSync(path.join(scratch, 'native-'));
+  const name = path.basename(file);
+  const run = (outFd, errFd) => {
+    fs.rmSync(path.join(dir, 'run'), { recursive: true, force: true });
+    fs.mkdirSync(path.join(dir, 'run'));
+    fs.copyFileSync(file, path.join(dir, 'run', name));
+    const r = spawnSync(native, [name, ...args], { cwd: path.join(dir, 'run'), stdio: ['ignore', outFd, errFd] });
+    if (r.error) throw r.error;
+    return r.status;
+  };
+  const errFd = fs.openSync(path.join(dir, 'stderr'), 'w');
+  run('ignore', errFd);
+  fs.closeSync(errFd);
+  const bothFd = fs.openSync(path.join(dir, 'both'), 'w');
+  const code = run(bothFd, bothFd);
+  fs.closeSync(bothFd);
+  const pictures = {};
+  const original = fs.readFileSync(file);
+  for (const entry of fs.readdirSync(path.join(dir, 'run')).sort()) {
+    const bytes = fs.readFileSync(path.join(dir, 'run', entry));
+    if (entry === name && bytes.equals(original)) continue;
+    pictures[entry] = bytes;
+  }
+  return {
+    status: String(code === 255 ? -1 : code),
+    bytes: fs.readFileSync(path.join(dir, 'both')),
+    stderr: fs.readFileSync(path.join(dir, 'stderr')),
+    pictures,
+  };
+}
+
+// --- The page and the browser ----------------------------------------------
+
+const site = await servePage(webDir);
+const { origin, served } = site;
+const browser = await launchChromium(fs.mkdtempSync(path.join(scratch, 'profile-')));
+const page = await browser.newPage();
+await page.setViewport({ width: 1000, height: 900 });
+const requests = [];
+const problems = [];
+const probed = new Set();  // released pictures, loaded on purpose to see them fail
+page.on('request', (r) => requests.push(r.url()));
+page.on('requestfailed', (r) => {
+  if (!probed.has(r.url())) problems.push(`request failed: ${r.url()}`);
+});
+page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+page.on('console', (m) => {
+  const at = m.location()?.url ?? '';
+  if (m.type() === 'error' && !probed.has(at)) problems.push(`console: ${m.text()} (${at})`);
+});
+
+const cdp = await browser.target().createCDPSession();
+const downloads = new Map();
+cdp.on('Browser.downloadWillBegin', (e) => downloads.set(e.guid, { name: e.suggestedFilename }));
+cdp.on('Browser.downloadProgress', (e) => {
+  const d = downloads.get(e.guid);
+  if (d && (e.state === 'completed' || e.state === 'canceled')) {
+    d.state = e.state;
+    d.resolve?.();
+  }
+});
+
+// Clicks an element that downloads a file, and returns the file's name and
+// bytes as the browser saved them.
+async function download(handle) {
+  const dir = fs.mkdtempSync(path.join(scratch, 'download-'));
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: dir, eventsEnabled: true });
+  const before = new Set(downloads.keys());
+  await handle.click();
+  const deadline = Date.now() + 30000;
+  let guid;
+  while (!(guid = [...downloads.keys()].find((g) => !before.has(g)))) {
+    if (Date.now() > deadline) throw new Error('no download began');
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  const d = downloads.get(guid);
+  if (!d.state) await new Promise((resolve) => { d.resolve = resolve; });
+  if (d.state !== 'completed') throw new Error(`download of ${d.name} ${d.state}`);
+  return { name: d.name, bytes: fs.readFileSync(path.join(dir, guid)) };
+}
+
+await page.goto(`${origin}/`, { waitUntil: 'load' });
+
+// One conversion through the page, and what it showed and let the user save.
+async function convert(file, fields, afterChoosing) {
+  await convertThroughPage(page, file, fields, { timeout: RUN_TIMEOUT_MS, afterChoosing });
+  const shown = await page.evaluate(() => ({
+    status: document.getElementById('status').textContent,
+    report: document.getElementById('report').textContent,
+    errText: [...document.querySelectorAll('#report .err')].map((e) => e.textContent).join(''),
+    links: [...document.querySelectorAll('a[download]')].map((a) => a.getAttribute('download')),
+    images: [...document.querySelectorAll('#pictures img')].map((i) => ({ w: i.naturalWidth, h: i.naturalHeight })),
+  }));
+  shown.bytes = (await download(await page.$('#save-report'))).bytes;
+  shown.pictures = {};
+  for (const link of await page.$$('a[download]')) {
+    const saved = await download(link);
+    shown.pictures[saved.name] = saved.bytes;
+  }
+  return shown;
+}
+
+// Compares a page run with the native run; returns the differences.
+function differences(web, nat) {
+  const found = [];
+  if (web.status !== nat.status) found.push(`status ${web.status}, native ${nat.status}`);
+  if (!web.bytes.equals(nat.bytes)) found.push('saved output bytes differ from the native run\'s 2>&1');
+  if (web.report !== shiftJis.decode(nat.bytes)) found.push('shown report differs from the native output decoded');
+  if (web.errText !== shiftJis.decode(nat.stderr)) found.push('the lines marked as standard error differ from the native stderr');
+  const names = Object.keys(nat.pictures);
+  if (web.links.join() !== names.join()) found.push(`pictures [${web.links}], native [${names}]`);
+  for (const name of names) {
+    if (!web.pictures[name]) found.push(`${name} was not saved`);
+    else if (!web.pictures[name].equals(nat.pictures[name])) found.push(`${name} differs from the native picture`);
+  }
+  return found;
+}
+
+let passed = 0;
+let failed = 0;
+async function check(title, body) {
+  let found;
+  try {
+    found = await body();
+  } catch (e) {
+    found = [`threw: ${e.stack ?? e}`];
+  }
+  if (found.length === 0) {
+    passed += 1;
+    console.log(`ok   ${title}`);
+  } else {
+    failed += 1;
+    console.log(`FAIL ${title}\n     ${found.join('\n     ')}`);
+  }
+}
+
+// The page against the native build on one file with one set of fields.
+function sameAsNative(file, fields, extra = () => []) {
+  return async () => {
+    const args = ['start', 'length', 'width', 'height'].filter((k) => k in fields).map((k) => fields[k]);
+    const web = await convert(file, fields);
+    const nat = runNative(file, args);
+    return [...differences(web, nat), ...extra(web, nat)];
+  };
+}
+
+const expect = (cond, text) => (cond ? [] : [text]);
+const mentions = (web, utf8) => expect(web.report.includes(utf8), `the report lacks "${utf8}"`);
+
+await check('the example, chirp.wav 0.5 1.1, as the Linux build gives it', sameAsNative(inputs.chirp,
+  { start: '0.5', length: '1.1' }, (web) => [
+    ...expect(web.status === '0', `status ${web.status}`),
+    ...expect(web.links.join() === 'leftWave.bmp,rightWave.bmp', `pictures ${web.links}`),
+    ...expect(web.images.every((i) => i.w === 800 && i.h === 200), `shown sizes ${JSON.stringify(web.images)}`),
+  ]));
+fs.mkdirSync(path.dirname(screenshot), { recursive: true });
+await page.screenshot({ path: screenshot, fullPage: true });
+
+await check('names in CP932 as the Linux build shows them: 録音テスト.wav, and café.wav with a letter CP932 lacks',
+  async () => [
+    ...await sameAsNative(inputs.japanese, { start: '0.5', length: '1.1' },
+      (web) => mentions(web, '[録音テスト.wav] を変換しました.'))(),
+    ...await sameAsNative(inputs.accented, { start: '0.5', length: '1.1' },
+      (web) => mentions(web, '[caf?.wav] を変換しました.'))(),
+  ]);
+await check('24-bit PCM is refused with its texts and no picture', sameAsNative(inputs.pcm24,
+  { start: '0', length: '1' }, (web) => [
+    ...expect(web.status === '-1', `status ${web.status}`),
+    ...expect(web.links.length === 0 && web.images.length === 0, 'a picture is shown'),
+    ...mentions(web, 'このwavファイルの bits/secは 24 です．'),
+  ]));
+await check('a range past the end is cut, with the notices', sameAsNative(inputs.chirp,
+  { start: '1.5', length: '2' }, (web) => mentions(web, ' 長さをファイルの最後に調整しました.')));
+await check('pictures 0 pixels wide: offered for saving, with nothing to show', sameAsNative(inputs.chirp,
+  { start: '0', length: '1', width: '0', height: '200' },
+  (web) => expect(web.links.length === 2 && web.images.length === 0, `shown ${JSON.stringify(web.images)}`)));
+await check('pictures 20000 pixels wide', sameAsNative(inputs.chirp,
+  { start: '0', length: '2', width: '20000', height: '200' },
+  (web) => expect(web.images.every((i) => i.w === 20000), `shown sizes ${JSON.stringify(web.images)}`)));
+await check('the fields as typed: a width without a height is the usage error', sameAsNative(inputs.chirp,
+  { start: '1.5s', length: '0.5', width: '400' }, (web) => expect(web.status === '-1', `status ${web.status}`)));
+await check('arguments as the C library reads them: "1.5s" and "400x"', sameAsNative(inputs.chirp,
+  { start: '1.5s', length: ' .2', width: '400x', height: '100' }));
+await check('a 10 MiB file drawn whole, and from its middle', async () => [
+  ...await sameAsNative(inputs.long, { start: '0', length: '60' })(),
+  ...await sameAsNative(inputs.long, { start: '23.7', length: '13.3', width: '1234', height: '321' })(),
+]);
+await check('an input named monoWave.bmp is read before the pictures are written',
+  sameAsNative(inputs.namedAsPicture, { start: '0', length: '2' }));
+await check('a mono conversion after a stereo one shows only its own picture', async () => {
+  await convert(inputs.chirp, { start: '0', length: '1' });
+  const stale = await page.$$eval('#pictures a', (as) => as.map((a) => a.href));
+  stale.forEach((url) => probed.add(url));
+  const found = await sameAsNative(inputs.mono, { start: '0', length: '1' }, (web) =>
+    expect(web.links.join() === 'monoWave.bmp', `pictures ${web.links}`))();
+  // The first run's pictures are released, not just hidden.
+  const stillLoads = await page.evaluate(async (urls) => {
+    const alive = [];
+    for (const url of urls) {
+      const ok = await new Promise((resolve) => {
+        const img = new Image();
+        img.onload = () => resolve(true);
+        img.onerror = () => resolve(false);
+        img.src = url;
+      });
+      if (ok) alive.push(url);
+    }
+    return alive;
+  }, stale);
+  return [...found, ...expect(stillLoads.length === 0, `the first run's pictures still load: ${stillLoads}`)];
+});
+await check('a file dropped on the page is converted as a chosen one', async () => {
+  const dropIt = () => page.evaluate((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(bytes)], 'dropped.wav', { type: 'audio/wav' }));
+    for (const type of ['dragenter', 'dragover', 'drop']) {
+      document.getElementById('report').dispatchEvent(
+        new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
+    }
+  }, [...chirp]);
+  const fields = { start: '0.5', length: '1.1' };
+  const web = await convert(null, fields, dropIt);
+  return differences(web, runNative(input('dropped.wav', chirp), ['0.5', '1.1']));
+});
+await check('a file removed after it was chosen: the program reports the failed read', async () => {
+  const file = input('vanishing.wav', chirp);
+  const web = await convert(file, { start: '0', length: '1' }, () => fs.rmSync(file));
+  return [
+    ...expect(web.status === '-1', `status ${web.status}`),
+    ...expect(web.links.length === 0, `pictures ${web.links}`),
+    ...mentions(web, 'ファイル名[vanishing.wav]'),
+  ];
+});
+await check('every request stayed in the page\'s own folder, and nothing failed', async () => {
+  const allowed = (u) => u.startsWith(`${origin}/`) || u.startsWith(`blob:${origin}/`);
+  const files = new Set(fs.readdirSync(webDir).map((f) => `/${f}`));
+  return [
+    ...requests.filter((u) => !allowed(u)).map((u) => `request for ${u}`),
+    ...served.filter((p) => p !== '/' && !files.has(p)).map((p) => `request for ${p}, not in the folder`),
+    ...expect(served.includes('/korvane.wasm') && served.includes('/worker.js'), `served only ${served}`),
+    ...problems,
+  ];
+});
+
+await check('once loaded, the page converts with its server gone', async () => {
+  await site.close();
+  return sameAsNative(inputs.chirp, { start: '0.25', length: '1' })();
+});
+
+await browser.close();
+fs.rmSync(scratch, { recursive: true, force: true });
+console.log(`browser: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);

@@ -1,0 +1,75 @@
+// What the browser test and the web benchmark share: the page's own small
+// server, Debian's chromium started so that it asks nothing of the network,
+// and one conversion through the page as a user makes it.
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const MIME = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+};
+
+// Serves the files of `webDir` on 127.0.0.1, as any static server would.
+// `served` lists every path asked for, in order.
+export async function servePage(webDir) {
+  const served = [];
+  const server = http.createServer((req, res) => {
+    const urlPath = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
+    served.push(urlPath);
+    const file = path.join(webDir, urlPath === '/' ? 'index.html' : urlPath);
+    if (!file.startsWith(webDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': MIME[path.extname(file)] ?? 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    served,
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
+  };
+}
+
+// Headless chromium with a fresh profile in `profileDir`, none of its own
+// services switched on, and no sandbox (CI runs as root).
+export function launchChromium(profileDir) {
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    userDataDir: profileDir,
+    args: [
+      '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--disable-default-apps', '--disable-extensions',
+    ],
+  });
+}
+
+// One conversion: chooses `file` (null: leaves the choice to
+// `afterChoosing`), types the fields (an absent one is left empty), presses
+// Convert and waits until the run has ended and its pictures are decoded.
+// `afterChoosing` runs once the file is chosen.
+export async function convertThroughPage(page, file, { start = '', length = '', width = '', height = '' },
+  { timeout = 120000, afterChoosing = () => {} } = {}) {
+  if (file !== null) await (await page.$('#input')).uploadFile(file);
+  await afterChoosing();
+  for (const [id, value] of Object.entries({ start, length, width, height })) {
+    await page.$eval(`#${id}`, (el) => { el.value = ''; });
+    if (value !== '') await page.type(`#${id}`, value);
+  }
+  const runsBefore = await page.$eval('#status', (el) => Number(el.dataset.run ?? 0));
+  await page.click('#convert');
+  await page.waitForFunction((n) => Number(document.getElementById('status').dataset.run ?? 0) > n,
+    { timeout, polling: 100 }, runsBefore);
+  await page.waitForFunction(() => [...document.querySelectorAll('#pictures img')].every((i) => i.complete));
+}
