@@ -17,22 +17,7 @@ foreach(required IN ITEMS IN OUT PACKAGE RELEASE MAINTAINER)
   endif()
 endforeach()
 
-# Days since 1970-01-01 of a Gregorian date from year 1 on (H. Hinnant's
-# days_from_civil, with the year starting in March so that a leap day is
-# the year's last), for the day of the week.
-function(days_from_civil year month day out)
-  set(y ${year})
-  if(month LESS_EQUAL 2)
-    math(EXPR y "${y} - 1")
-  endif()
-  math(EXPR era "${y} / 400")
-  math(EXPR yoe "${y} - ${era} * 400")
-  math(EXPR mp "(${month} + 9) % 12")
-  math(EXPR doy "(153 * ${mp} + 2) / 5 + ${day} - 1")
-  math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
-  math(EXPR days "${era} * 146097 + ${doe} - 719468")
-  set(${out} ${days} PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/civil-date.cmake)  # days_from_civil, for the day of the week
 
 set(weekdays Thu Fri Sat Sun Mon Tue Wed)  # 1970-01-01 was a Thursday
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)

@@ -105,6 +105,7 @@ add_custom_command(
           -P ${PROJECT_SOURCE_DIR}/cmake/changelog-to-debian.cmake
   COMMAND ${KORVANE_GZIP} -9nf ${korvane_doc_build_dir}/changelog.Debian
   DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/changelog-to-debian.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/civil-date.cmake
   COMMENT "Writing changelog.Debian.gz from CHANGELOG.md"
   VERBATIM)
 add_custom_target(korvane_changelogs ALL DEPENDS ${changelog_gz} ${korvane_doc_build_dir}/changelog.Debian.gz)

@@ -26,7 +26,7 @@ constexpr Picture kLeft{"leftWave.bmp", 0, 0xFF0000};
 constexpr Picture kRight{"rightWave.bmp", 1, 0x0000FF};
 
 // Bytes read from the input at a time when frames are streamed from the file.
-constexpr std::int64_t kStreamBufferBytes = 256 * 1024;
+constexpr std::int64_t kStreamBufferBytes = std::int64_t{256} * 1024;
 
 // Feeds the frames of the range to the scan, a buffer at a time.
 int scanFrames(SampleSource* source, std::int64_t startByte, ColumnScan* scan) {

@@ -95,7 +95,8 @@ public:
     Cp932Encoder(const Cp932Encoder&) = delete;
     Cp932Encoder& operator=(const Cp932Encoder&) = delete;
 
-    bool available() const { return converter_ != reinterpret_cast<iconv_t>(-1); }
+    // iconv_open's failure value is (iconv_t)-1, an integer made a pointer.
+    bool available() const { return converter_ != reinterpret_cast<iconv_t>(-1); }  // NOLINT(performance-no-int-to-ptr)
 
     std::optional<std::string> encode(std::string_view character) {
         std::string in(character);

@@ -94,7 +94,9 @@ consteval void checkPlaceholders(const Cp932Text& text) {
         found[count++] = {longModifier, text.bytes[i]};
     }
     if (count != sizeof...(Args)) moreArgumentTypesThanPlaceholders();
-    [[maybe_unused]] std::size_t next = 0;  // unused by a text without placeholders
+    // Unused by a text without placeholders; cppcheck does not see the fold
+    // expression below read it after its last increment.
+    [[maybe_unused]] std::size_t next = 0;  // cppcheck-suppress unreadVariable
     if (!(shows<Args>(found[next++]) && ...)) placeholderDoesNotShowItsArgumentType();
 }
 

@@ -30,7 +30,9 @@ struct ColumnSummary {
 
 // A scan over the frames of a range for the pictured channels: channel 0,
 // and channel 1 when `channelCount` is 2.
-struct ColumnScan {
+// (clang-tidy 14 takes the loop variable __i0 that the compiler names in
+// the implicit copy of `current` for one declared here.)
+struct ColumnScan {  // NOLINT(bugprone-reserved-identifier)
     SampleLayout layout{};
     std::int64_t frames = 0;    // frames in the range
     float xStep = 0.0f;

@@ -2,6 +2,7 @@
 // worth to a picture. Both renderers read samples only through this.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "byte_order/byte_order.h"
@@ -51,7 +52,7 @@ std::uint16_t levelOf(Stored stored) {
 // The level of `channel` in frame `frame`, counted from `frames`.
 inline std::uint16_t levelAt(const SampleLayout& layout, const std::uint8_t* frames, std::int64_t frame,
                              int channel) {
-    const std::uint8_t* p = frames + frame * layout.frameSize + channel * layout.bytesPerSample;
+    const std::uint8_t* p = frames + frame * layout.frameSize + static_cast<std::ptrdiff_t>(channel) * layout.bytesPerSample;
     return layout.bytesPerSample == 1 ? levelOf(loadStored<std::uint8_t>(p)) : levelOf(loadStored<std::int16_t>(p));
 }
 

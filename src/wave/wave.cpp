@@ -26,11 +26,11 @@ constexpr std::int64_t kPositionLimit = std::int64_t{1} << 31;
 constexpr std::size_t kLookBack = 32;
 
 // Bytes read at a time when a stream is read past a chunk it does not use.
-constexpr std::size_t kSkipBytes = 16 * 1024;
+constexpr std::size_t kSkipBytes = std::size_t{16} * 1024;
 
 // The first size of the buffer a stream's "data" body is read into; it
 // doubles as the bytes arrive, up to the declared size.
-constexpr std::size_t kFirstHold = 64 * 1024;
+constexpr std::size_t kFirstHold = std::size_t{64} * 1024;
 
 // The input as the walk reads it: a file, which seeks, or a stream that
 // cannot seek (a pipe), read once from its start.

@@ -1,0 +1,79 @@
+# shellcheck shell=bash
+# Shared by .ci/run and the scripts it runs (`. "$(dirname "$0")/lib.sh"`):
+# the one way a CI step fails, the test suites run through their presets,
+# and the lines of the run's closing summary.
+#
+# .ci/run points KORVANE_CI_SUMMARY at a file; `record` adds a line to it,
+# whichever script calls it, and .ci/run prints the summary at the end. A
+# script run on its own just prints its lines.
+
+# fail MESSAGE: stops the step, and with it the run, saying why.
+fail() {
+  printf 'FAILED: %s\n' "$*" >&2
+  exit 1
+}
+
+# record KIND NAME VALUES...: one tab-separated line of the summary.
+#   record ctest NAME PASSED TOTAL   a ctest suite, counted in the total
+#   record suite NAME PASSED TOTAL   a suite of another runner, shown only
+#   record note TOPIC TEXT           fuzzing, builds compared, packages...
+record() {
+  echo "summary: $*"
+  if [ -n "${KORVANE_CI_SUMMARY:-}" ]; then
+    (IFS=$'\t' && printf '%s\n' "$*") >>"$KORVANE_CI_SUMMARY"
+  fi
+}
+
+# record_ctest NAME LOG: records the count in ctest's closing line,
+# "X% tests passed, F tests failed out of T", found in LOG.
+record_ctest() {
+  local name=$1 log=$2 line failed total
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+$' "$log" | tail -n 1) ||
+    fail "ctest's closing line is missing from the $name suite's output"
+  total=${line##* }
+  failed=${line#*passed, }
+  failed=${failed%% *}
+  record ctest "$name" "$((total - failed))" "$total"
+}
+
+# ctest_suite PRESET: runs the tests of a configured and built preset,
+# shows their output and records their count.
+ctest_suite() {
+  local preset=$1 log
+  log=$(mktemp)
+  ctest --preset "$preset" | tee "$log" || fail "the $preset tests failed"
+  record_ctest "$preset" "$log"
+  rm -f "$log"
+}
+
+# preset_suite PRESET [CONFIGURE OPTIONS...]: configures, builds and tests
+# a preset, and records its count.
+preset_suite() {
+  local preset=$1
+  shift
+  cmake --preset "$preset" "$@" || fail "configuring the $preset preset failed"
+  cmake --build --preset "$preset" || fail "building the $preset preset failed"
+  ctest_suite "$preset"
+}
+
+# print_summary: the suites, each with its passed/total, then the other
+# checks, then the total of every ctest suite as the very last line,
+# "N passed, F failed".
+print_summary() {
+  local kind name a b passed=0 failed=0
+  echo "== summary"
+  while IFS=$'\t' read -r kind name a b; do
+    case $kind in
+      ctest)
+        printf '%-12s %s/%s passed\n' "$name" "$a" "$b"
+        passed=$((passed + a))
+        failed=$((failed + b - a))
+        ;;
+      suite) printf '%-12s %s/%s passed (not a ctest suite: not in the total)\n' "$name" "$a" "$b" ;;
+    esac
+  done <"$KORVANE_CI_SUMMARY"
+  while IFS=$'\t' read -r kind name a; do
+    if [ "$kind" = note ]; then printf '%-12s %s\n' "$name" "$a"; fi
+  done <"$KORVANE_CI_SUMMARY"
+  echo "$passed passed, $failed failed"
+}
