@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/run_command.h"
+#include "support/text_lines.h"
 #include "support/wave_builder.h"
 
 namespace korvane {
@@ -59,20 +60,6 @@ Syntax syntaxOf(const std::string& document) {
     return {"<!-- ", " -->", "```", "```"};
 }
 
-// Every line of a document, empty ones included; the last one need not end
-// in a line feed.
-std::vector<std::string> everyLine(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 std::string readText(const fs::path& path) {
     const testing::Bytes bytes = testing::readFile(path);
     return std::string(bytes.begin(), bytes.end());
@@ -106,7 +93,7 @@ TEST_P(DocumentExamples, AreRealRuns) {
     const std::string document = GetParam();
     const fs::path path = fs::path(KORVANE_SOURCE_DIR) / document;
     ASSERT_TRUE(fs::exists(path)) << path;
-    const std::vector<std::string> lines = everyLine(readText(path));
+    const std::vector<std::string> lines = testing::everyLine(readText(path));
     const Syntax syntax = syntaxOf(document);
 
     for (const Example& example : kExamples) {
@@ -135,7 +122,7 @@ TEST_P(DocumentExamples, AreRealRuns) {
             if (syntax.open == ".EX") {
                 // roff prints the block as it is written only if no line
                 // holds an escape or starts like a request.
-                for (const std::string& line : everyLine(block)) {
+                for (const std::string& line : testing::everyLine(block)) {
                     EXPECT_TRUE(line.find('\\') == std::string::npos && line.rfind(".", 0) != 0 &&
                                 line.rfind("'", 0) != 0)
                         << where << ": roff would not print this line as it is written: " << line;
@@ -173,7 +160,7 @@ TEST_P(QuickStart, DrawsTheExampleAndLeavesTheShellWhereItWas) {
     const std::string tests = "cmake --preset release && cmake --build --preset release && ctest --preset release";
     std::string rest;
     bool testCommand = false;
-    for (const std::string& line : everyLine(readText(fs::path(KORVANE_SOURCE_DIR) / document))) {
+    for (const std::string& line : testing::everyLine(readText(fs::path(KORVANE_SOURCE_DIR) / document))) {
         if (rest.empty() && line.rfind(mainJob, 0) == 0) rest = line.substr(mainJob.size());
         testCommand = testCommand || line == tests;
     }

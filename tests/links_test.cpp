@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/run_command.h"
+#include "support/text_lines.h"
 #include "support/wave_builder.h"
 
 namespace korvane {
@@ -34,20 +35,6 @@ struct Link {
     std::string target;
     int line;  // 1-based
 };
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
 
 // Whether a line opens or closes a fenced block: three or more backticks or
 // tildes after at most three spaces.
@@ -94,7 +81,7 @@ std::string destinationOf(std::string inside) {
 std::vector<Link> linksOf(const std::string& text) {
     std::vector<Link> links;
     bool fenced = false;
-    const std::vector<std::string> lines = linesOf(text);
+    const std::vector<std::string> lines = testing::everyLine(text);
     for (std::size_t n = 0; n < lines.size(); ++n) {
         if (isFence(lines[n])) {
             fenced = !fenced;
@@ -136,7 +123,7 @@ std::set<std::string> anchorsOf(const std::string& text) {
     std::set<std::string> anchors;
     std::map<std::string, int> seen;
     bool fenced = false;
-    for (const std::string& line : linesOf(text)) {
+    for (const std::string& line : testing::everyLine(text)) {
         if (isFence(line)) {
             fenced = !fenced;
             continue;
