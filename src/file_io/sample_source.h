@@ -15,7 +15,7 @@ namespace korvane {
 struct SampleSource {
     std::FILE* file = nullptr;     // the input, left open for reading
     std::uint8_t* held = nullptr;  // the body, when it is held in memory
-    std::int64_t offset = 0;       // where the body starts in the file or in `held`
+    std::int64_t offset = 0;       // where the body starts in the file; 0 when held
     std::int64_t size = 0;         // the body's length in bytes
     std::int64_t nextRead = -1;    // where in the body the file stands, -1 when unknown
 };
