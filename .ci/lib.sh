@@ -14,7 +14,8 @@ fail() {
 }
 
 # record KIND NAME VALUES...: one tab-separated line of the summary.
-#   record ctest NAME PASSED TOTAL   a ctest suite, counted in the total
+#   record ctest NAME PASSED TOTAL SKIPPED
+#                                    a ctest suite, counted in the total
 #   record suite NAME PASSED TOTAL   a suite of another runner, shown only
 #   record note TOPIC TEXT           fuzzing, builds compared, packages...
 record() {
@@ -25,15 +26,21 @@ record() {
 }
 
 # record_ctest NAME LOG: records the count in ctest's closing line,
-# "X% tests passed, F tests failed out of T", found in LOG.
+# "X% tests passed, F tests failed out of T", found in LOG. ctest counts a
+# skipped test as passed; the tests it lists under "The following tests did
+# not run:" are taken out of the passed ones and shown apart.
 record_ctest() {
-  local name=$1 log=$2 line failed total
+  local name=$1 log=$2 line failed total skipped
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+$' "$log" | tail -n 1) ||
     fail "ctest's closing line is missing from the $name suite's output"
   total=${line##* }
   failed=${line#*passed, }
   failed=${failed%% *}
-  record ctest "$name" "$((total - failed))" "$total"
+  skipped=$(awk '/^The following tests did not run:/ { listed = 1; next }
+                 listed && /^\t/ { n++; next }
+                 { listed = 0 }
+                 END { print n + 0 }' "$log")
+  record ctest "$name" "$((total - failed - skipped))" "$total" "$skipped"
 }
 
 # ctest_suite PRESET: runs the tests of a configured and built preset,
@@ -56,18 +63,23 @@ preset_suite() {
   ctest_suite "$preset"
 }
 
-# print_summary: the suites, each with its passed/total, then the other
-# checks, then the total of every ctest suite as the very last line,
-# "N passed, F failed".
+# print_summary: the suites, each with its passed/total (and skipped), then
+# the other checks, then the total of every ctest suite as the very last
+# line, "N passed, F failed".
 print_summary() {
-  local kind name a b passed=0 failed=0
+  local kind name a b c passed=0 failed=0 skipped=0
   echo "== summary"
-  while IFS=$'\t' read -r kind name a b; do
+  while IFS=$'\t' read -r kind name a b c; do
     case $kind in
       ctest)
-        printf '%-12s %s/%s passed\n' "$name" "$a" "$b"
+        if ((c)); then
+          printf '%-12s %s/%s passed, %s skipped\n' "$name" "$a" "$b" "$c"
+        else
+          printf '%-12s %s/%s passed\n' "$name" "$a" "$b"
+        fi
         passed=$((passed + a))
-        failed=$((failed + b - a))
+        skipped=$((skipped + c))
+        failed=$((failed + b - a - c))
         ;;
       suite) printf '%-12s %s/%s passed (not a ctest suite: not in the total)\n' "$name" "$a" "$b" ;;
     esac
@@ -75,5 +87,6 @@ print_summary() {
   while IFS=$'\t' read -r kind name a; do
     if [ "$kind" = note ]; then printf '%-12s %s\n' "$name" "$a"; fi
   done <"$KORVANE_CI_SUMMARY"
+  if ((skipped)); then echo "$skipped tests skipped, not counted as passed (listed in their suites' output)"; fi
   echo "$passed passed, $failed failed"
 }
