@@ -24,6 +24,7 @@ namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readText;
 using testing::ScratchDir;
 
 // The documents checked, relative to the source folder.
@@ -58,11 +59,6 @@ Syntax syntaxOf(const std::string& document) {
         return {".\\\" ", "", ".EX", ".EE"};
     }
     return {"<!-- ", " -->", "```", "```"};
-}
-
-std::string readText(const fs::path& path) {
-    const testing::Bytes bytes = testing::readFile(path);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string utf8FromCp932(const std::string& bytes) {

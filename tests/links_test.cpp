@@ -29,6 +29,7 @@ namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readText;
 using testing::ScratchDir;
 
 struct Link {
@@ -161,11 +162,6 @@ std::set<std::string> anchorsOf(const std::string& text) {
         anchors.insert(repeat == 0 ? anchor : anchor + "-" + std::to_string(repeat));
     }
     return anchors;
-}
-
-std::string readText(const fs::path& path) {
-    const testing::Bytes bytes = testing::readFile(path);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 // %XX escapes, as a link to a name with a space is written.

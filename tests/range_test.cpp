@@ -29,6 +29,19 @@ struct RangeCase {
     std::string err;  // UTF-8
 };
 
+// A record holding what a range is decided from.
+ConvRecord recordFor(std::uint32_t bytesPerSec, int bits, int channels, std::int32_t dataSize, float startSec,
+                     float lengthSec) {
+    ConvRecord r;
+    r.bytesPerSec = bytesPerSec;
+    r.bitsPerSample = static_cast<std::uint16_t>(bits);
+    r.channels = static_cast<std::uint16_t>(channels);
+    r.dataSize = dataSize;
+    r.startSec = startSec;
+    r.lengthSec = lengthSec;
+    return r;
+}
+
 const std::string kClampTexts = " 終了位置がファイルの大きさを超えています\n 長さをファイルの最後に調整しました.\n";
 
 TEST(SelectRange, RoundsToFramesAndCutsToTheData) {
@@ -58,13 +71,7 @@ TEST(SelectRange, RoundsToFramesAndCutsToTheData) {
     };
     for (const RangeCase& k : cases) {
         SCOPED_TRACE(k.what);
-        ConvRecord r;
-        r.bytesPerSec = k.bytesPerSec;
-        r.bitsPerSample = static_cast<std::uint16_t>(k.bits);
-        r.channels = static_cast<std::uint16_t>(k.channels);
-        r.dataSize = k.dataSize;
-        r.startSec = k.startSec;
-        r.lengthSec = k.lengthSec;
+        ConvRecord r = recordFor(k.bytesPerSec, k.bits, k.channels, k.dataSize, k.startSec, k.lengthSec);
         std::int32_t startByte = -7;
         std::int32_t byteCount = -7;
         const testing::Captured selected =
@@ -86,13 +93,7 @@ TEST(SelectRange, IsDecidedQuietlyAndReportedOncePerCall) {
     // A two-channel file draws two pictures from one decided range, and its
     // texts come before each of them: deciding prints nothing, each report
     // prints them all.
-    ConvRecord r;
-    r.bytesPerSec = 4;
-    r.bitsPerSample = 16;
-    r.channels = 2;
-    r.dataSize = 42;
-    r.startSec = 8.0f;
-    r.lengthSec = 5.0f;
+    ConvRecord r = recordFor(4, 16, 2, 42, 8.0f, 5.0f);
     ByteRange range;
     const testing::Captured decided = testing::captureStreams([&] {
         range = computeRange(&r);

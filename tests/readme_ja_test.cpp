@@ -35,8 +35,7 @@ struct Quote {
 
 std::string readDocument() {
     EXPECT_TRUE(fs::exists(KORVANE_README_JA)) << "cannot read " << KORVANE_README_JA;
-    const Bytes bytes = testing::readFile(KORVANE_README_JA);
-    return std::string(bytes.begin(), bytes.end());
+    return testing::readText(KORVANE_README_JA);
 }
 
 // The code spans in the first cell of a table row, as Markdown shows them: a

@@ -67,19 +67,8 @@ public:
 class Cp932Encoder {
 public:
     std::optional<std::string> encode(std::string_view character) {
-        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(character[i]); };
-        char32_t point = 0;
-        switch (character.size()) {
-            case 1: point = byte(0); break;
-            case 2: point = (byte(0) & 0x1Fu) << 6; break;
-            case 3: point = (byte(0) & 0x0Fu) << 12; break;
-            default: point = (byte(0) & 0x07u) << 18; break;
-        }
-        for (std::size_t i = 1; i < character.size(); ++i) {
-            point |= static_cast<char32_t>(byte(i) & 0x3Fu) << (6 * (character.size() - 1 - i));
-        }
         std::string out;
-        if (!appendCp932(point, &out)) return std::nullopt;
+        if (!appendCp932(codePointOf(character.data(), character.size()), &out)) return std::nullopt;
         return out;
     }
 };

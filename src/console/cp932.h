@@ -20,6 +20,19 @@ struct Cp932Text {
     std::size_t size = 0;
 };
 
+// The code point of one well-formed UTF-8 sequence of `length` bytes, 1 to
+// 4: the lead byte's own bits, then six from each byte after it. Used while
+// compiling for the texts, and at run time for a name's characters.
+template <typename Byte>
+constexpr char32_t codePointOf(const Byte* sequence, std::size_t length) {
+    constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t point = static_cast<unsigned char>(sequence[0]) & kLeadBits[length];
+    for (std::size_t k = 1; k < length; ++k) {
+        point = (point << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3Fu);
+    }
+    return point;
+}
+
 namespace cp932_detail {
 
 struct Mapping {
@@ -74,22 +87,15 @@ constexpr Cp932Text cp932(const char8_t (&utf8)[N]) {
     std::size_t i = 0;
     while (i + 1 < N) {  // the last element is the literal's terminating zero
         const auto lead = static_cast<unsigned char>(utf8[i]);
-        char32_t cp = 0;
         std::size_t length = 1;
-        if (lead < 0x80) {
-            cp = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            cp = lead & 0x1F;
+        if ((lead & 0xE0) == 0xC0) {
             length = 2;
         } else if ((lead & 0xF0) == 0xE0) {
-            cp = lead & 0x0F;
             length = 3;
-        } else {
+        } else if (lead >= 0x80) {
             throw "unsupported UTF-8 sequence";
         }
-        for (std::size_t k = 1; k < length; ++k) {
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
+        const char32_t cp = codePointOf(utf8 + i, length);
         i += length;
         if (out.size + 3 > Cp932Text::kCapacity) throw "text too long";
         if (cp < 0x80) {

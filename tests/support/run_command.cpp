@@ -31,8 +31,6 @@ int exitStatusOf(int raw) {
 #endif
 }
 
-std::string asText(const Bytes& b) { return std::string(b.begin(), b.end()); }
-
 // A path as UTF-8, the form the command lines here are written in.
 std::string utf8Of(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
@@ -85,7 +83,7 @@ std::filesystem::path captureFile(const std::filesystem::path& dir, const std::s
 }
 
 std::string takeCapture(const std::filesystem::path& path) {
-    std::string text = asText(readFile(path));
+    std::string text = readText(path);
     std::filesystem::remove(path);
     return text;
 }

@@ -52,5 +52,7 @@ Bytes pcmWave(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, co
 
 void writeFile(const std::filesystem::path& path, const Bytes& bytes);
 Bytes readFile(const std::filesystem::path& path);
+// The same bytes as a string, for text files.
+std::string readText(const std::filesystem::path& path);
 
 }  // namespace korvane::testing
