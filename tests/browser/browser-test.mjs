@@ -160,16 +160,27 @@ cdp.on('Browser.downloadProgress', (e) => {
 });
 
 // Clicks an element that downloads a file, and returns the file's name and
-// bytes as the browser saved them.
+// bytes as the browser saved them. Now and then headless chromium starts no
+// download for a click that comes the moment the previous download has
+// ended, although the link stands where it was clicked (about one run in
+// three, always on the same case; with 700 ms before each click, none in
+// eight runs, but the test took four times as long): a click that has
+// started none after RECLICK_MS is made again. Downloads begin within
+// milliseconds, so a second click never doubles one.
+const RECLICK_MS = 3000;
 async function download(handle) {
   const dir = fs.mkdtempSync(path.join(scratch, 'download-'));
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: dir, eventsEnabled: true });
   const before = new Set(downloads.keys());
-  await handle.click();
   const deadline = Date.now() + 30000;
   let guid;
+  let clicked = 0;
   while (!(guid = [...downloads.keys()].find((g) => !before.has(g)))) {
     if (Date.now() > deadline) throw new Error('no download began');
+    if (Date.now() >= clicked + RECLICK_MS) {
+      await handle.click();
+      clicked = Date.now();
+    }
     await new Promise((r) => setTimeout(r, 20));
   }
   const d = downloads.get(guid);
