@@ -70,6 +70,7 @@ export async function convertThroughPage(page, file, { start = '', length = '', 
   const runsBefore = await page.$eval('#status', (el) => Number(el.dataset.run ?? 0));
   await page.click('#convert');
   await page.waitForFunction((n) => Number(document.getElementById('status').dataset.run ?? 0) > n,
-    { timeout, polling: 100 }, runsBefore);
-  await page.waitForFunction(() => [...document.querySelectorAll('#pictures img')].every((i) => i.complete));
+    { timeout, polling: 'mutation' }, runsBefore);
+  await page.waitForFunction(() => [...document.querySelectorAll('#pictures img')].every((i) => i.complete),
+    { polling: 10 });
 }
