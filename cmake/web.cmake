@@ -16,10 +16,20 @@
 include_guard(GLOBAL)
 
 set(KORVANE_WEB_DIR ${CMAKE_BINARY_DIR}/web)
-set(KORVANE_WEB_PAGE_FILES index.html style.css explain.js runner.js overview.js page.js worker.js icon.svg)
+set(KORVANE_WEB_PAGE_FILES index.html style.css explain.js runner.js results.js overview.js page.js worker.js icon.svg)
 
+# The page's korvane is compiled with WebAssembly SIMD (-msimd128), which
+# every browser the page is meant for runs: the per-column minimum and
+# maximum over the frames become vector instructions, as on x86-64 (see
+# docs/benchmarks.md). The same sources as korvane_core, so the same bytes
+# out; the browser test holds them to the Linux build's.
+get_target_property(korvane_core_sources korvane_core SOURCES)
+add_library(korvane_core_simd STATIC ${korvane_core_sources})
+target_include_directories(korvane_core_simd PUBLIC src)
+target_compile_options(korvane_core_simd PRIVATE -msimd128)
 add_executable(korvane-web src/main/main.cpp)
-target_link_libraries(korvane-web PRIVATE korvane_core)
+target_compile_options(korvane-web PRIVATE -msimd128)
+target_link_libraries(korvane-web PRIVATE korvane_core_simd)
 set_target_properties(korvane-web PROPERTIES
   OUTPUT_NAME korvane
   SUFFIX .js

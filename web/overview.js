@@ -93,7 +93,9 @@ const KorvaneOverview = (() => {
       const perPx = length / rect.width;
       const band0 = current();
       let mode = 'new';
-      if (band0) {
+      // A band over the whole span leaves nothing to move it to: a drag
+      // across it chooses anew.
+      if (band0 && band0.length < length) {
         const end = band0.start + band0.length;
         if (Math.abs(t - band0.start) <= EDGE_PX * perPx) mode = 'start';
         else if (Math.abs(t - end) <= EDGE_PX * perPx) mode = 'end';

@@ -4,11 +4,11 @@
 'use strict';
 
 const $ = (id) => document.getElementById(id);
-const shiftJis = new TextDecoder('shift_jis');
 const Overview = KorvaneOverview;
 const Runner = KorvaneRunner;
 
-// The height in device pixels of each strip of the overview.
+// The height of each strip of the overview, in CSS pixels (drawn at the
+// screen's own pixels); a progress bar only for a run that lasts.
 const STRIP_HEIGHT_CSS = 48;
 const SHOW_PROGRESS_AFTER_MS = 300;
 
@@ -16,14 +16,10 @@ let chosen = null;           // { file } or { folder: NAME }
 let overviewToken = 0;       // the overview wanted; older ones are dropped
 let filledFor = null;        // the input whose range the fields were given
 let finishedRuns = 0;
-let reportBytes = null;
-let resultUrls = [];
 let overviewUrls = [];
 const typed = { start: false, length: false };
 
-const decode = (runs, stream) => runs.filter((r) => !stream || r.stream === stream)
-  .map((r) => shiftJis.decode(r.bytes)).join('');
-const pictureUrl = (p) => URL.createObjectURL(new Blob([p.bytes], { type: 'image/bmp' }));
+const { decode, pictureUrl } = KorvaneResults;
 const plainDecimal = (text) => /^\s*(\d+\.?\d*|\.\d+)\s*$/.test(text);
 
 // --- Progress and stopping ----------------------------------------------------
@@ -88,6 +84,7 @@ async function drawOverview(width) {
   const input = chosen;
   const wanted = () => token === overviewToken && input === chosen;
   overviewMessage('全体を読み込んでいます… / reading the whole file…');
+  $('overview').setAttribute('aria-busy', 'true');
   startProgress('ファイル全体 / the whole file');
   const answer = async (args) => {
     const result = await Runner.run({ input, args, total: 'file', onProgress: (d) => wanted() && setProgress(d) });
@@ -121,6 +118,7 @@ async function drawOverview(width) {
     }
     bandFromFields();
   } finally {
+    if (wanted()) $('overview').removeAttribute('aria-busy');
     endProgress();
   }
 }
@@ -131,7 +129,7 @@ Overview.on({
     $('length').value = length;
     for (const id of ['start', 'length']) $(`${id}-error`).hidden = true;
   },
-  convert: () => $('form').requestSubmit(),
+  convert: () => $('convert').click(),
   resize(width) {
     clearTimeout(drawOverview.later);
     drawOverview.later = setTimeout(() => { if (chosen) drawOverview(width); }, 250);
@@ -164,14 +162,15 @@ $('whole').addEventListener('click', () => {
 
 function choose(input) {
   Runner.cancel();
+  // A range typed for an earlier file gives way to the new file's; one
+  // typed before any file was chosen, or while the overview is drawn, stays.
+  if (chosen !== null) typed.start = typed.length = false;
   chosen = input;
   filledFor = null;
-  typed.start = $('start').value !== '' && typed.start;
-  typed.length = $('length').value !== '' && typed.length;
   releaseOverview();
   Overview.clear();
   $('whole').disabled = true;
-  clearResults();
+  KorvaneResults.clear();
   $('convert').disabled = false;
   $('state').textContent = input.file ? input.file.name : input.folder;
   drawOverview();
@@ -208,63 +207,6 @@ document.addEventListener('drop', (event) => {
 
 // --- The conversion -------------------------------------------------------------
 
-function clearResults() {
-  for (const url of resultUrls) URL.revokeObjectURL(url);
-  resultUrls = [];
-  reportBytes = null;
-  $('status').textContent = '';
-  $('report').textContent = '';
-  $('pictures').textContent = '';
-  $('zoom-hint').hidden = true;
-  KorvaneExplain.render($('explain'), []);
-  $('save-report').disabled = true;
-}
-
-function showReport(runs) {
-  for (const run of runs) {
-    const text = shiftJis.decode(run.bytes);
-    if (run.stream === 'err') {
-      const span = document.createElement('span');
-      span.className = 'err';
-      span.textContent = text;
-      $('report').append(span);
-    } else {
-      $('report').append(text);
-    }
-  }
-  reportBytes = new Blob(runs.map((r) => r.bytes));
-  $('save-report').disabled = false;
-  KorvaneExplain.render($('explain'), KorvaneExplain.explain(decode(runs, 'err'), decode(runs)));
-}
-
-// A picture with its download link; returns its frame, or null for a
-// picture without pixels (its file is still offered).
-function showPicture(picture) {
-  const url = pictureUrl(picture);
-  resultUrls.push(url);
-  const figure = document.createElement('figure');
-  const caption = document.createElement('figcaption');
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = picture.name;
-  link.textContent = picture.name;
-  const view = new DataView(picture.bytes.buffer, picture.bytes.byteOffset, picture.bytes.byteLength);
-  const [width, height] = picture.bytes.length < 26 ? [0, 0] : [view.getInt32(18, true), view.getInt32(22, true)];
-  caption.append(link, ` (${width} × ${height}, ${picture.bytes.length} バイト / bytes)`);
-  figure.append(caption);
-  $('pictures').append(figure);
-  if (width <= 0 || height <= 0) return null;
-  const frame = document.createElement('div');
-  frame.className = 'picture';
-  const img = document.createElement('img');
-  img.src = url;
-  img.alt = picture.name;
-  img.draggable = false;
-  frame.append(img);
-  figure.append(frame);
-  return frame;
-}
-
 // The fields as the command line carries them, or null after showing what
 // is missing beside the field: START and LENGTH, and both or neither of
 // WIDTH and HEIGHT. What is typed otherwise reaches the program as typed.
@@ -293,7 +235,7 @@ $('form').addEventListener('submit', async (event) => {
   }
   const args = commandArguments();
   if (!args) return;
-  clearResults();
+  KorvaneResults.clear();
   $('convert').disabled = true;
   $('state').textContent = `変換中… / converting… (${chosen.file ? chosen.file.name : chosen.folder})`;
   startProgress('変換 / converting');
@@ -310,7 +252,7 @@ $('form').addEventListener('submit', async (event) => {
     $('status').textContent = '失敗 / failed';
     $('state').textContent = `実行できませんでした / the run failed: ${result.failed}`;
   } else {
-    showReport(result.runs);
+    KorvaneResults.showReport(result.runs);
     if (result.aborted !== null) {
       $('status').textContent = '中断 / aborted';
       $('state').textContent = `実行が中断されました / the run was aborted: ${result.aborted}`;
@@ -319,7 +261,7 @@ $('form').addEventListener('submit', async (event) => {
       $('state').textContent = result.status === 0
         ? `変換しました / converted (${(result.milliseconds / 1000).toFixed(2)} s)`
         : '変換できませんでした / not converted';
-      const frames = result.pictures.map(showPicture).filter((f) => f !== null);
+      const frames = result.pictures.map(KorvaneResults.showPicture).filter((f) => f !== null);
       zoomWithin(frames, args);
     }
   }
@@ -347,15 +289,5 @@ function zoomWithin(frames, args) {
   Overview.zoomOn(frames, start, length);
   $('zoom-hint').hidden = false;
 }
-
-$('save-report').addEventListener('click', () => {
-  if (!reportBytes) return;
-  const url = URL.createObjectURL(new Blob([reportBytes], { type: 'application/octet-stream' }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = 'korvane-output.txt';
-  link.click();
-  setTimeout(() => URL.revokeObjectURL(url), 60000);
-});
 
 Runner.prepare();
