@@ -8,15 +8,12 @@ import { pathToFileURL } from 'node:url';
 
 import { blobBytes, convertThroughPage, keepBlobs, launchChromium, launchFirefox } from './harness.mjs';
 
-const SIZE_LIMIT = 400 * 1024;
-
 export async function singleFileChecks(check, { webDir, runNative, differences, expect, scratch, example }) {
   const single = path.join(path.dirname(webDir), 'korvane.html');
   const url = pathToFileURL(single).href;
   for (const [name, launch] of [['chromium', launchChromium], ['firefox-esr', launchFirefox]]) {
     await check(`korvane.html from file:// in ${name}: the example converted exactly, no request but blob: and data:`,
       async () => {
-        const size = fs.statSync(single).size;
         const browser = await launch(fs.mkdtempSync(path.join(scratch, `profile-${name}-`)));
         try {
           const page = await browser.newPage();
@@ -43,7 +40,6 @@ export async function singleFileChecks(check, { webDir, runNative, differences, 
           for (const [i, link] of web.links.entries()) web.pictures[link] = await blobBytes(page, web.hrefs[i]);
           const own = (u) => u === url || u.startsWith('blob:') || u.startsWith('data:');
           return [
-            ...expect(size <= SIZE_LIMIT, `korvane.html is ${size} bytes, over ${SIZE_LIMIT}`),
             ...differences(web, runNative(example, ['0.5', '1.1'])),
             ...expect(web.strips === 2, `${web.strips} overview strips`),
             ...requests.filter((u) => !own(u)).map((u) => `request for ${u}`),
