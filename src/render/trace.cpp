@@ -7,12 +7,9 @@
 namespace korvane {
 namespace {
 
-// One segment per frame, with either line drawer: both store the same
-// pixels, the clipped one visiting only the steps inside the picture. The
-// first pass draws the one-point segment at x = 0; each later one joins the
-// previous frame's vertex to the current one. The last vertex lies past the
-// right edge and is not drawn.
-template <void (*drawSegment)(ConvRecord*, const Segment*, std::int32_t)>
+// One segment per frame. The first pass draws the one-point segment at
+// x = 0; each later one joins the previous frame's vertex to the current
+// one. The last vertex lies past the right edge and is not drawn.
 void traceSegments(ConvRecord* record, const SampleLayout& layout, const std::uint8_t* frames, std::int64_t count,
                    int channel, std::int32_t colour) {
     if (count == 0) return;  // nothing is drawn and no sample is read
@@ -22,7 +19,7 @@ void traceSegments(ConvRecord* record, const SampleLayout& layout, const std::ui
     for (std::int64_t i = 0; i < count; ++i) {
         segment.x1 = scaled(i, xStep);
         segment.y1 = scaled(levelAt(layout, frames, i, channel), yScale);
-        drawSegment(record, &segment, colour);
+        drawLine(record, &segment, colour);
         segment.x0 = segment.x1;
         segment.y0 = segment.y1;
     }
@@ -35,7 +32,7 @@ int traceChannel(ConvRecord* record, int channel, std::int32_t colour, int bytes
     std::int32_t byteCount = 0;
     if (selectRange(record, &startByte, &byteCount) != 0) return -1;
     const std::int64_t frames = layout.frameSize > 0 ? byteCount / layout.frameSize : 0;
-    traceSegments<drawLine>(record, layout, record->samples.get() + startByte, frames, channel, colour);
+    traceSegments(record, layout, record->samples.get() + startByte, frames, channel, colour);
     return 0;
 }
 
@@ -51,7 +48,7 @@ int traceChannel16(ConvRecord* record, int channel, std::int32_t colour) {
 
 void traceFrames(ConvRecord* record, const SampleLayout& layout, const std::uint8_t* frames, std::int64_t count,
                  int channel, std::int32_t colour) {
-    traceSegments<drawLineClipped>(record, layout, frames, count, channel, colour);
+    traceSegments(record, layout, frames, count, channel, colour);
 }
 
 }  // namespace korvane

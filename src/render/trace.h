@@ -18,8 +18,9 @@ int traceChannel8(ConvRecord* record, int channel, std::int32_t colour);
 int traceChannel16(ConvRecord* record, int channel, std::int32_t colour);
 
 // The same segments for `count` frames of a decided range, held at
-// `frames`, drawn with the clipped line walk: what the column renderer draws
-// when its columns would hold only a few frames each, and so save nothing.
+// `frames`: what the column renderer draws when its columns would hold only
+// a few frames each, and so save nothing. Such segments are a few pixels
+// long, and lie no more than a pixel or two outside the picture.
 void traceFrames(ConvRecord* record, const SampleLayout& layout, const std::uint8_t* frames, std::int64_t count,
                  int channel, std::int32_t colour);
 
