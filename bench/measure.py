@@ -49,6 +49,7 @@ class Case:
         self.runs = runs
         self.times = []
         self.peak_kib = None
+        self.memory_runs = 1
         self.cwd = None
 
 
@@ -79,11 +80,16 @@ def run_checked(case, argv):
 
 
 def measure_memory(case):
-    rss_path = os.path.join(case.cwd, "rss.txt")
-    run_checked(case, [GNU_TIME, "-f", "%M", "-o", rss_path] + case.argv)
-    with open(rss_path) as f:
-        lines = [line.strip() for line in f if line.strip()]
-    case.peak_kib = int(lines[-1])
+    """The peak resident memory of the case: of one run, or the median of
+    case.memory_runs runs where that is compared."""
+    peaks = []
+    for _ in range(case.memory_runs):
+        rss_path = os.path.join(case.cwd, "rss.txt")
+        run_checked(case, [GNU_TIME, "-f", "%M", "-o", rss_path] + case.argv)
+        with open(rss_path) as f:
+            lines = [line.strip() for line in f if line.strip()]
+        peaks.append(int(lines[-1]))
+    case.peak_kib = statistics.median(peaks)
 
 
 def ms(seconds):
@@ -102,6 +108,7 @@ def main():
     parser.add_argument("--big", required=True, help="the 60-minute stereo 16-bit file")
     parser.add_argument("--short", required=True, help="the 10-second stereo 16-bit file")
     parser.add_argument("--mono", required=True, help="the 10-minute mono 8-bit file")
+    parser.add_argument("--wide", required=True, help="the stereo 16-bit file of 10 million frames and more")
     parser.add_argument("--work", required=True, help="scratch folder the runs write their pictures in")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--slow-runs", type=int, default=3)
@@ -135,6 +142,14 @@ def main():
                       [args.reference, args.mono, "0", "600"] + size, args.slow_runs))
     cases.append(Case("f-fast", "korvane, whole 10-min mono 8-bit", [args.korvane, args.mono, "0", "600"] + size,
                       args.runs))
+    # A picture wider than the range has frames: columns hold a frame or
+    # none, and korvane draws the frames' segments as the reference does.
+    wide = [args.wide, "0", "1000", "20000000", "1"]
+    cases.append(Case("g-ref", "korvane-reference, 10 M stereo frames, 20000000x1", [args.reference] + wide,
+                      args.slow_runs))
+    cases.append(Case("g-fast", "korvane, 10 M stereo frames, 20000000x1", [args.korvane] + wide, args.slow_runs))
+    for case in cases[-2:]:
+        case.memory_runs = args.slow_runs
     by_key = {c.key: c for c in cases}
 
     for case in cases:
@@ -142,7 +157,8 @@ def main():
         shutil.rmtree(case.cwd, ignore_errors=True)
         os.makedirs(case.cwd)
 
-    print("peak memory (one run each under GNU time, also the warm-up) ...", flush=True)
+    print("peak memory (under GNU time, also the warm-up: one run each, the median of the slow runs' count for (g)) ...",
+          flush=True)
     for case in cases:
         measure_memory(case)
     rounds = max(c.runs for c in cases)
@@ -154,17 +170,21 @@ def main():
 
     identical = filecmp.cmp(os.path.join(by_key["f-ref"].cwd, "monoWave.bmp"),
                             os.path.join(by_key["f-fast"].cwd, "monoWave.bmp"), shallow=False)
+    identical_wide = all(filecmp.cmp(os.path.join(by_key["g-ref"].cwd, name),
+                                     os.path.join(by_key["g-fast"].cwd, name), shallow=False)
+                         for name in ("leftWave.bmp", "rightWave.bmp"))
 
     print()
     print(f"{'case':<52} {'runs':>4} {'median ms':>10} {'min..max ms':>19} {'peak RSS':>10}")
     for case in cases:
-        key = "(f)" if case.key == "f-ref" else "" if case.key == "f-fast" else f"({case.key})"
+        key = {"f-ref": "(f)", "f-fast": "", "g-ref": "(g)", "g-fast": ""}.get(case.key, f"({case.key})")
         spread = f"{ms(min(case.times))}..{ms(max(case.times))}"
         print(f"{key:<4}{case.label:<48} {case.runs:>4} {ms(statistics.median(case.times)):>10} {spread:>19} "
               f"{mib(case.peak_kib):>10}")
         if case.key == "d" and "e" not in by_key:
             print("(e) skipped: ffmpeg not found")
     print(f"    pictures of korvane-reference and korvane (f): {'identical' if identical else 'DIFFERENT'}")
+    print(f"    pictures of korvane-reference and korvane (g): {'identical' if identical_wide else 'DIFFERENT'}")
 
     def median(key):
         return statistics.median(by_key[key].times)
@@ -187,12 +207,16 @@ def main():
         rows.append(("e/a  ffmpeg vs. korvane", "-", "at least 20", "skipped (no ffmpeg)"))
     f = median("f-ref") / median("f-fast")
     rows.append(("f    reference vs. korvane", f"{f:.1f}", "at least 20", verdict(f >= 20)))
+    g_time = median("g-fast") / median("g-ref")
+    rows.append(("g    korvane vs. reference, time", f"{g_time:.2f}", "at most 1.25", verdict(g_time <= 1.25)))
+    g_memory = by_key["g-fast"].peak_kib / by_key["g-ref"].peak_kib
+    rows.append(("g    korvane vs. reference, memory", f"{g_memory:.2f}", "at most 1.25", verdict(g_memory <= 1.25)))
 
     print()
     print(f"{'ratio':<36} {'measured':>10}   {'goal':<22} verdict")
     for name, value, goal, result in rows:
         print(f"{name:<36} {value:>10}   {goal:<22} {result}")
-    return 0 if identical else 1
+    return 0 if identical and identical_wide else 1
 
 
 if __name__ == "__main__":

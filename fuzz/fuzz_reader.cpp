@@ -27,10 +27,9 @@ void readOnce(const char* name) {
         std::uint8_t byte;
         if (korvane::readSamples(&record.source, 0, &byte, 1) != 0) std::abort();
         if (korvane::readSamples(&record.source, record.dataSize - 1, &byte, 1) != 0) std::abort();
-    } else if (record.source.file != nullptr || record.source.held != nullptr) {
+    } else if (record.source.file != nullptr || record.source.held.blocks != nullptr) {
         std::abort();  // a failed read hands nothing over
     }
-    korvane::releaseRecord(&record);
 }
 
 // Small enough to sit in a pipe's buffer before the reader starts.

@@ -25,7 +25,6 @@ TEST(Bitmap, PadsRowsToFourBytes) {
         r.height = 2;
         ASSERT_EQ(prepareImage(&r), 0);
         EXPECT_EQ(r.rowStride, strides[width]) << "width " << width;
-        releaseRecord(&r);
     }
 }
 
@@ -38,7 +37,6 @@ TEST(Bitmap, WritesHeadersAndWhitePaddedRows) {
     r.pixels[0] = 0x01;  // bottom-left pixel, blue byte
     const auto path = (dir / "p.bmp").string();
     ASSERT_EQ(writeBitmap(path.c_str(), &r), 0);
-    releaseRecord(&r);
 
     const Bytes b = testing::readFile(path);
     ASSERT_EQ(b.size(), 54u + 24u);
@@ -61,7 +59,6 @@ TEST(Bitmap, DefaultSizeNeedsNoFillBytes) {
     EXPECT_EQ(r.rowStride, 2400);
     const auto path = (dir / "p.bmp").string();
     ASSERT_EQ(writeBitmap(path.c_str(), &r), 0);
-    releaseRecord(&r);
     const Bytes b = testing::readFile(path);
     EXPECT_EQ(b.size(), 54u + 3u * 800u * 200u);
     EXPECT_EQ(le32At(b, 2), b.size());
@@ -74,7 +71,7 @@ TEST(Bitmap, PictureWithoutPixelsIsHeadersAlone) {
         r.width = width;
         r.height = height;
         ASSERT_EQ(prepareImage(&r), 0);
-        EXPECT_EQ(r.pixels, nullptr);
+        EXPECT_EQ(r.pixels.get(), nullptr);
         const auto path = (dir / "p.bmp").string();
         ASSERT_EQ(writeBitmap(path.c_str(), &r), 0);
         const Bytes b = testing::readFile(path);
@@ -95,7 +92,6 @@ TEST(Bitmap, ReportsAFileThatCannotBeCreated) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(writeBitmap(path.c_str(), &r), -1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), testing::cp932(path + " をオープンできません.\n"));
-    releaseRecord(&r);
 }
 
 #if defined(__linux__) || defined(__EMSCRIPTEN__)
@@ -111,7 +107,6 @@ TEST(Bitmap, FailsSilentlyWhenTheDiskIsFull) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(writeBitmap("/dev/full", &r), -1);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-        releaseRecord(&r);
     }
 }
 #endif

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "render/drawing.h"
 #include "render/renderer.h"
 #include "support/canvas.h"
 #include "support/capture.h"
@@ -53,6 +55,9 @@ std::vector<std::uint8_t> randomSamples(std::mt19937* random, int bits, int coun
 }
 
 TEST(ColumnRenderer, DrawsTheSamePixelsAsTheReference) {
+    // How often the column renderer drew from column summaries, and from the
+    // range's frames (where the summaries would not pay).
+    int drawnAs[3] = {0, 0, 0};
     std::mt19937 random(20261212);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     for (int round = 0; round < 3000; ++round) {
@@ -60,8 +65,9 @@ TEST(ColumnRenderer, DrawsTheSamePixelsAsTheReference) {
         const int channels = pick(1, 3);
         // Frame counts from one to many times the width, so that the
         // horizontal step falls on both sides of one pixel.
-        const int frames = std::max(1, static_cast<int>(std::exp(std::uniform_real_distribution<double>(0, 9.5)(random))));
-        const int width = pick(0, 9) == 0 ? pick(1, 3) : pick(1, 1000);
+        const int frames = std::max(1, static_cast<int>(std::exp(std::uniform_real_distribution<double>(0, 10.3)(random))));
+        const int width = pick(0, 1) == 0 ? pick(1, 1000)
+                                          : static_cast<int>(std::exp(std::uniform_real_distribution<double>(0, 6.9)(random)));
         const int height = pick(0, 9) == 0 ? pick(1, 2) : pick(1, 600);
         const auto samples = randomSamples(&random, bits, frames * channels);
         const int channel = channels == 2 ? pick(0, 1) : 0;  // the channels a run pictures
@@ -82,8 +88,10 @@ TEST(ColumnRenderer, DrawsTheSamePixelsAsTheReference) {
             c.record.startSec = startSec;
             c.record.lengthSec = lengthSec;
             std::mt19937 pieces(static_cast<unsigned>(round));
+            DrawingKind kind = DrawingKind::kWholeBody;
             const testing::Captured drawn =
-                testing::captureStreams([&] { return drawChannel(&c, renderer, channel, 0x123456, &pieces); });
+                testing::captureStreams([&] { return drawChannel(&c, renderer, channel, 0x123456, &pieces, &kind); });
+            ++drawnAs[static_cast<int>(kind)];
             texts[static_cast<int>(renderer)] = drawn.err;
             ASSERT_EQ(drawn.status, 0);
             pictures[static_cast<int>(renderer)] = c.pixelBytes();
@@ -91,6 +99,11 @@ TEST(ColumnRenderer, DrawsTheSamePixelsAsTheReference) {
         ASSERT_EQ(texts[0], texts[1]);
         ASSERT_TRUE(pictures[0] == pictures[1]);
     }
+    // Both ways of the column renderer are held against the reference often.
+    EXPECT_GE(drawnAs[static_cast<int>(DrawingKind::kColumns)], 700) << "columns";
+    EXPECT_GE(drawnAs[static_cast<int>(DrawingKind::kFrames)], 700) << "frames";
+    std::printf("drawn from columns %d times, from frames %d times\n", drawnAs[static_cast<int>(DrawingKind::kColumns)],
+                drawnAs[static_cast<int>(DrawingKind::kFrames)]);
 }
 
 }  // namespace

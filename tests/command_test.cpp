@@ -240,6 +240,15 @@ TEST_F(Command, StopsAtAPictureThatCannotBeCreated) {
     EXPECT_FALSE(fs::exists(dir_ / "rightWave.bmp"));
 }
 
+TEST_F(Command, AFolderIsAnInputThatCannotBeOpened) {
+    fs::create_directory(dir_ / "sub.wav");
+    const auto r = runKorvane(dir_.path(), {"sub.wav", "0", "1"});
+    EXPECT_EQ(r.status, kFailed);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, cp932(" sub.wavをオープンできません.\n"));
+    EXPECT_EQ(filesIn(dir_.path()), (std::vector<std::string>{"sub.wav"}));
+}
+
 TEST_F(Command, OddChunksWithTheirPadBytesAreDrawnAsThePlainFile) {
     // RIFF follows a body of odd size with a zero pad byte.
     Bytes body;
@@ -347,12 +356,20 @@ TEST_F(Command, PicturesMatchTheReferenceRendererAcrossReadBuffers) {
     write(testing::pcmWave(2, 44100, 16, noisyTone(2, 16, 300000, 7)), "s16.wav");
     write(testing::pcmWave(1, 44100, 8, noisyTone(1, 8, 600000, 8)), "m8.wav");
     write(testing::pcmWave(3, 8000, 16, noisyTone(3, 16, 100000, 9)), "t16.wav");
+    // Stereo 16-bit with half a frame at the end of its 402 bytes: a range
+    // cut there holds the 100 whole frames only.
+    Bytes half = noisyTone(2, 16, 101, 10);
+    half.resize(402);
+    write(testing::pcmWave(2, 40, 16, half), "half.wav");
     ScratchDir refDir;
-    for (const char* name : {"s16.wav", "m8.wav", "t16.wav"}) fs::copy_file(dir_ / name, refDir / name);
+    for (const char* name : {"s16.wav", "m8.wav", "t16.wav", "half.wav"}) fs::copy_file(dir_ / name, refDir / name);
+    // Pictures narrow and wide: a wide one holds few frames per column, and
+    // is drawn from the frames rather than from column summaries.
     const std::vector<std::vector<std::string>> runs = {
         {"s16.wav", "0", "100"},        {"s16.wav", "2.5", "0.01", "333", "77"}, {"s16.wav", "0.1", "3", "1", "1"},
-        {"m8.wav", "1", "12", "1000", "600"}, {"m8.wav", "13.6", "0.00005", "5", "300"},
-        {"t16.wav", "0", "20", "700", "2"},   {"t16.wav", "3", "0.0004", "640", "480"},
+        {"s16.wav", "0", "100", "400000", "3"},  {"m8.wav", "1", "12", "1000", "600"},
+        {"m8.wav", "13.6", "0.00005", "5", "300"}, {"t16.wav", "0", "20", "700", "2"},
+        {"t16.wav", "3", "0.0004", "640", "480"}, {"half.wav", "0", "10"}, {"half.wav", "0", "10", "20", "50"},
     };
     for (const auto& args : runs) {
         SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
@@ -371,6 +388,29 @@ TEST_F(Command, PicturesMatchTheReferenceRendererAcrossReadBuffers) {
             }
         }
     }
+}
+
+TEST_F(Command, AFailedPictureWriteLeavesTheEarlierPictures) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no file-size limit to set for a child on Windows: the unit tests of the replacement cover it";
+#else
+    // A disk that fills while a picture is written, made by a limit on the
+    // size of the files korvane may write (its signal ignored, so that the
+    // write fails instead): the new pictures (60 054 bytes each) outgrow
+    // it, the earlier ones (654 bytes) stay as they were, no half picture
+    // and no new file is left, and the run fails without a text of its own.
+    write(testing::pcmWave(2, 100, 16, noisyTone(2, 16, 400, 4)));
+    ASSERT_EQ(runKorvane(dir_.path(), {"in.wav", "0", "4", "20", "10"}).status, 0);
+    const Bytes left = testing::readFile(dir_ / "leftWave.bmp");
+    const Bytes right = testing::readFile(dir_ / "rightWave.bmp");
+    const auto r = testing::runLine(dir_.path(), "ulimit -f 40 && trap '' XFSZ && " +
+                                                     testing::builtCommandLine(KORVANE_BINARY, {"in.wav", "0", "4", "200", "100"}));
+    EXPECT_EQ(r.status, kFailed);
+    EXPECT_EQ(r.err, cp932(" \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 1600 [bytes]\n"));
+    EXPECT_TRUE(testing::readFile(dir_ / "leftWave.bmp") == left);
+    EXPECT_TRUE(testing::readFile(dir_ / "rightWave.bmp") == right);
+    EXPECT_EQ(filesIn(dir_.path()), (std::vector<std::string>{"in.wav", "leftWave.bmp", "rightWave.bmp"}));
+#endif
 }
 
 TEST_F(Command, InputNamedLikeAPictureIsReadBeforeItIsReplaced) {
@@ -419,9 +459,11 @@ TEST_F(Command, ReadsFilesWrittenByOtherTools) {
          "for i in range(24000))); w.close()\"",
          ""},
     };
+    int tried = 0;
     for (const Maker& m : makers) {
         SCOPED_TRACE(m.probe);
         if (!haveTool(m.probe)) continue;
+        ++tried;
         ScratchDir d;
         ScratchDir refDir;
         ASSERT_EQ(std::system(("cd " + d.path().string() + " && " + m.command).c_str()), 0);
@@ -442,6 +484,7 @@ TEST_F(Command, ReadsFilesWrittenByOtherTools) {
             }
         }
     }
+    if (tried == 0) GTEST_SKIP() << "none of sox, ffmpeg and python3 is installed: no file of theirs was read";
 }
 
 TEST_F(Command, PicturesOpenInAnIndependentReader) {

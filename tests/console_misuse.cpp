@@ -16,8 +16,10 @@ void misuse() {
 #if KORVANE_MISUSE == 0
     sayOut(text::kFileName, shownName(name));
     sayErr(text::kOutputOpenFailed, name);
-    sayErr(text::kHeaderReadFailed, position);
-    sayErr(text::kFmtLength, size);
+    sayErr(text::kHeaderReadFailed, static_cast<std::int32_t>(position));
+    sayErr(text::kFmtLength, asWritten(size));
+    sayOut(text::kChannels, std::uint8_t{2});  // a narrower integer of the same sign
+    sayErr(text::kHeaderReadFailed, std::uint16_t{11});  // a narrower unsigned one into a signed number
     sayOut(text::kDuration, 0.5);
     sayErr(text::kNoWave);
 #elif KORVANE_MISUSE == 1
@@ -49,6 +51,10 @@ void misuse() {
 #elif KORVANE_MISUSE == 12
     constexpr auto cutShort = makeText<>(u8" 100%");  // a placeholder cut off by the end
     sayOut(cutShort);
+#elif KORVANE_MISUSE == 13
+    sayErr(text::kHeaderReadFailed, position);  // a 64-bit position into a 32-bit number
+#elif KORVANE_MISUSE == 14
+    sayErr(text::kFmtLength, size);  // an unsigned size shown signed, not as written
 #endif
     (void)name;
     (void)position;

@@ -3,13 +3,16 @@
 // and whole runs on files over 2 GiB.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "file_io/file_io.h"
+#include "file_io/input_source.h"
 #include "support/cp932_expect.h"
 #include "support/run_command.h"
 #include "support/wave_builder.h"
@@ -17,6 +20,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #else
 #include <unistd.h>
 #endif
@@ -30,30 +34,22 @@ using testing::ScratchDir;
 
 constexpr std::int64_t kGiB = std::int64_t{1} << 30;
 
-// Closes a stream at the end of a scope.
-struct Closer {
-    std::FILE* stream;
-    ~Closer() {
-        if (stream != nullptr) std::fclose(stream);
-    }
-};
-
 TEST(FileIo, MeasuresASizeAndKeepsThePosition) {
     ScratchDir dir;
     testing::writeFile(dir / "f", Bytes(1000, 7));
-    Closer f{openForReading((dir / "f").string().c_str())};
-    ASSERT_NE(f.stream, nullptr);
-    ASSERT_EQ(seekTo(f.stream, 123), 0);
-    EXPECT_EQ(measureSize(f.stream), 1000);
-    EXPECT_EQ(tellPosition(f.stream), 123);
-    EXPECT_EQ(seekTo(f.stream, -1), -1);
-    EXPECT_EQ(tellPosition(f.stream), 123);
+    OwnedFile f{openForReading((dir / "f").string().c_str())};
+    ASSERT_NE(f.get(), nullptr);
+    ASSERT_EQ(seekTo(f.get(), 123), 0);
+    EXPECT_EQ(measureSize(f.get()), 1000);
+    EXPECT_EQ(tellPosition(f.get()), 123);
+    EXPECT_EQ(seekTo(f.get(), -1), -1);
+    EXPECT_EQ(tellPosition(f.get()), 123);
 
     testing::writeFile(dir / "empty", Bytes{});
-    Closer empty{openForReading((dir / "empty").string().c_str())};
-    ASSERT_NE(empty.stream, nullptr);
-    EXPECT_EQ(measureSize(empty.stream), 0);
-    EXPECT_EQ(openForReading((dir / "missing").string().c_str()), nullptr);
+    OwnedFile empty{openForReading((dir / "empty").string().c_str())};
+    ASSERT_NE(empty.get(), nullptr);
+    EXPECT_EQ(measureSize(empty.get()), 0);
+    EXPECT_EQ(openForReading((dir / "missing").string().c_str()).get(), nullptr);
 }
 
 TEST(FileIo, ReadsAndWritesBytesUntranslated) {
@@ -63,20 +59,20 @@ TEST(FileIo, ReadsAndWritesBytesUntranslated) {
     const std::string path = (dir / "b").string();
     const Bytes bytes{'a', '\n', 'b', '\r', '\n', 0x1A, 'c', 0, '\r'};
     {
-        Closer out{openForWriting(path.c_str())};
-        ASSERT_NE(out.stream, nullptr);
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out.stream), bytes.size());
+        OwnedFile out{openForWriting(path.c_str())};
+        ASSERT_NE(out.get(), nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out.get()), bytes.size());
     }
     EXPECT_EQ(testing::readFile(path), bytes);
 
-    Closer in{openForReading(path.c_str())};
-    ASSERT_NE(in.stream, nullptr);
-    EXPECT_EQ(measureSize(in.stream), static_cast<std::int64_t>(bytes.size()));
+    OwnedFile in{openForReading(path.c_str())};
+    ASSERT_NE(in.get(), nullptr);
+    EXPECT_EQ(measureSize(in.get()), static_cast<std::int64_t>(bytes.size()));
     Bytes back(bytes.size() + 1);
-    EXPECT_EQ(std::fread(back.data(), 1, back.size(), in.stream), bytes.size());
+    EXPECT_EQ(std::fread(back.data(), 1, back.size(), in.get()), bytes.size());
     back.resize(bytes.size());
     EXPECT_EQ(back, bytes);
-    EXPECT_EQ(tellPosition(in.stream), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(tellPosition(in.get()), static_cast<std::int64_t>(bytes.size()));
 }
 
 TEST(FileIo, WritingReplacesTheWholeFile) {
@@ -84,9 +80,9 @@ TEST(FileIo, WritingReplacesTheWholeFile) {
     const std::string path = (dir / "old").string();
     testing::writeFile(path, Bytes(50, 1));
     {
-        Closer out{openForWriting(path.c_str())};
-        ASSERT_NE(out.stream, nullptr);
-        std::fputc('x', out.stream);
+        OwnedFile out{openForWriting(path.c_str())};
+        ASSERT_NE(out.get(), nullptr);
+        std::fputc('x', out.get());
     }
     EXPECT_EQ(testing::readFile(path), Bytes{'x'});
 }
@@ -106,33 +102,33 @@ TEST(FileIo, SeeksAndMeasuresPastFourGibibytes) {
 #endif
     const std::int64_t end = 5 * kGiB;
     {
-        Closer out{openForWriting(path.c_str())};
-        ASSERT_NE(out.stream, nullptr);
-        ASSERT_EQ(seekTo(out.stream, end), 0);
-        EXPECT_EQ(tellPosition(out.stream), end);
-        if (std::fwrite("xyz", 1, 3, out.stream) != 3 || std::fflush(out.stream) != 0) {
+        OwnedFile out{openForWriting(path.c_str())};
+        ASSERT_NE(out.get(), nullptr);
+        ASSERT_EQ(seekTo(out.get(), end), 0);
+        EXPECT_EQ(tellPosition(out.get()), end);
+        if (std::fwrite("xyz", 1, 3, out.get()) != 3 || std::fflush(out.get()) != 0) {
             GTEST_SKIP() << "this file system takes no file of 5 GiB";
         }
     }
     std::error_code sizeError;
     ASSERT_EQ(fs::file_size(path, sizeError), static_cast<std::uintmax_t>(end + 3));
 
-    Closer in{openForReading(path.c_str())};
-    ASSERT_NE(in.stream, nullptr);
-    EXPECT_EQ(measureSize(in.stream), end + 3);
-    EXPECT_EQ(tellPosition(in.stream), 0);
+    OwnedFile in{openForReading(path.c_str())};
+    ASSERT_NE(in.get(), nullptr);
+    EXPECT_EQ(measureSize(in.get()), end + 3);
+    EXPECT_EQ(tellPosition(in.get()), 0);
     for (const std::int64_t at : {3 * kGiB, 4 * kGiB + 1, end + 1}) {
         SCOPED_TRACE(at);
-        ASSERT_EQ(seekTo(in.stream, at), 0);
-        EXPECT_EQ(tellPosition(in.stream), at);
-        EXPECT_EQ(measureSize(in.stream), end + 3);
-        EXPECT_EQ(tellPosition(in.stream), at);
+        ASSERT_EQ(seekTo(in.get(), at), 0);
+        EXPECT_EQ(tellPosition(in.get()), at);
+        EXPECT_EQ(measureSize(in.get()), end + 3);
+        EXPECT_EQ(tellPosition(in.get()), at);
     }
-    ASSERT_EQ(seekTo(in.stream, end + 1), 0);
+    ASSERT_EQ(seekTo(in.get(), end + 1), 0);
     char last[3] = {};
-    EXPECT_EQ(std::fread(last, 1, sizeof last, in.stream), 2u);
+    EXPECT_EQ(std::fread(last, 1, sizeof last, in.get()), 2u);
     EXPECT_EQ(std::string(last, 2), "yz");
-    EXPECT_EQ(tellPosition(in.stream), end + 3);
+    EXPECT_EQ(tellPosition(in.get()), end + 3);
 }
 
 // Writes a sparse WAVE file: a "JUNK" chunk of `junkSize` bytes, the format
@@ -255,27 +251,171 @@ TEST(FileIo, AChunkEndingAtTwoGibibytesEndsTheWalk) {
 #endif
 }
 
+TEST(FileIo, AFolderCannotBeOpenedForReading) {
+    ScratchDir dir;
+    fs::create_directory(dir / "sub.wav");
+    EXPECT_EQ(openForReading((dir / "sub.wav").string().c_str()).get(), nullptr);
+}
+
 TEST(FileIo, APipeHasNoSize) {
     int ends[2];
 #ifdef _WIN32
     ASSERT_EQ(_pipe(ends, 4096, _O_BINARY), 0);
-    Closer reading{_fdopen(ends[0], "rb")};
-    Closer writing{_fdopen(ends[1], "wb")};
+    OwnedFile reading{_fdopen(ends[0], "rb")};
+    OwnedFile writing{_fdopen(ends[1], "wb")};
 #else
     ASSERT_EQ(pipe(ends), 0);
-    Closer reading{fdopen(ends[0], "rb")};
-    Closer writing{fdopen(ends[1], "wb")};
+    OwnedFile reading{fdopen(ends[0], "rb")};
+    OwnedFile writing{fdopen(ends[1], "wb")};
 #endif
-    ASSERT_NE(reading.stream, nullptr);
-    ASSERT_NE(writing.stream, nullptr);
-    ASSERT_EQ(std::fwrite("abcd", 1, 4, writing.stream), 4u);
-    ASSERT_EQ(std::fflush(writing.stream), 0);
-    EXPECT_EQ(measureSize(reading.stream), -1);
-    EXPECT_EQ(seekTo(reading.stream, 2), -1);
+    ASSERT_NE(reading.get(), nullptr);
+    ASSERT_NE(writing.get(), nullptr);
+    ASSERT_EQ(std::fwrite("abcd", 1, 4, writing.get()), 4u);
+    ASSERT_EQ(std::fflush(writing.get()), 0);
+    EXPECT_EQ(measureSize(reading.get()), -1);
+    EXPECT_EQ(seekTo(reading.get(), 2), -1);
     char got[4] = {};
-    EXPECT_EQ(std::fread(got, 1, sizeof got, reading.stream), 4u);
+    EXPECT_EQ(std::fread(got, 1, sizeof got, reading.get()), 4u);
     EXPECT_EQ(std::string(got, 4), "abcd");
 }
+
+// ---------------------------------------------------------------------------
+// Pictures replace what their name holds whole, or leave it as it was.
+
+// Writes `bytes` through a replacement of `path`, as a picture is written,
+// and reports a write that failed when `whole` is false. Returns the status
+// of opening, or else of finishing.
+int replaceWith(const fs::path& path, const Bytes& bytes, bool whole = true) {
+    Replacement replacement;
+    if (openReplacement(path.string().c_str(), &replacement) != 0) return -1;
+    std::fwrite(bytes.data(), 1, bytes.size(), replacement.file.get());
+    return finishReplacement(&replacement, whole);
+}
+
+std::vector<std::string> namesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool runsAsRoot() {
+#ifdef _WIN32
+    return false;
+#else
+    return geteuid() == 0;
+#endif
+}
+
+TEST(Replacement, ReplacesAFileWholeOrLeavesItAsItWas) {
+    ScratchDir dir;
+    const fs::path picture = dir / "p.bmp";
+    EXPECT_EQ(replaceWith(picture, Bytes(10, 1), false), -1);
+    EXPECT_TRUE(namesIn(dir.path()).empty()) << "a failed write leaves nothing where nothing was";
+    EXPECT_EQ(replaceWith(picture, Bytes(10, 1)), 0);
+    EXPECT_EQ(testing::readFile(picture), Bytes(10, 1));
+    EXPECT_EQ(replaceWith(picture, Bytes(3, 2), false), -1);
+    EXPECT_EQ(testing::readFile(picture), Bytes(10, 1)) << "a failed write leaves the earlier file whole";
+    EXPECT_EQ(replaceWith(picture, Bytes(3, 2)), 0);
+    EXPECT_EQ(testing::readFile(picture), Bytes(3, 2));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"p.bmp"});
+
+    // A new file left behind by a killed run of the same process number is
+    // left alone.
+#ifdef _WIN32
+    const std::string pid = std::to_string(_getpid());
+#else
+    const std::string pid = std::to_string(getpid());
+#endif
+    testing::writeFile(dir / ("p.bmp.korvane-" + pid), Bytes(4, 9));
+    EXPECT_EQ(replaceWith(picture, Bytes(5, 3)), 0);
+    EXPECT_EQ(testing::readFile(picture), Bytes(5, 3));
+    EXPECT_EQ(testing::readFile(dir / ("p.bmp.korvane-" + pid)), Bytes(4, 9));
+    EXPECT_EQ(namesIn(dir.path()).size(), 2u);
+}
+
+TEST(Replacement, RefusesANameThatCannotBeWrittenBeforeWritingAnything) {
+    ScratchDir dir;
+    fs::create_directory(dir / "folder.bmp");
+    EXPECT_EQ(replaceWith(dir / "folder.bmp", Bytes(3, 1)), -1);
+    EXPECT_EQ(replaceWith(dir / "no-such-folder" / "p.bmp", Bytes(3, 1)), -1);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"folder.bmp"});
+    testing::writeFile(dir / "kept.bmp", Bytes(6, 7));
+    fs::permissions(dir / "kept.bmp", fs::perms::owner_read);
+    if (runsAsRoot()) GTEST_SKIP() << "root writes a file that is read-only to others";
+    EXPECT_EQ(replaceWith(dir / "kept.bmp", Bytes(3, 1)), -1);
+    fs::permissions(dir / "kept.bmp", fs::perms::owner_all);
+    EXPECT_EQ(testing::readFile(dir / "kept.bmp"), Bytes(6, 7));
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"folder.bmp", "kept.bmp"}));
+}
+
+#ifndef _WIN32
+TEST(Replacement, WritesInPlaceThroughLinks) {
+    // A symbolic link, or one of two hard links: moving a new file over the
+    // name would cut it off from the file the other names lead to.
+    ScratchDir dir;
+    testing::writeFile(dir / "target.bmp", Bytes(8, 1));
+    fs::create_symlink("target.bmp", dir / "soft.bmp");
+    EXPECT_EQ(replaceWith(dir / "soft.bmp", Bytes(2, 5)), 0);
+    EXPECT_TRUE(fs::is_symlink(dir / "soft.bmp"));
+    EXPECT_EQ(testing::readFile(dir / "target.bmp"), Bytes(2, 5));
+
+    testing::writeFile(dir / "one.bmp", Bytes(8, 1));
+    fs::create_hard_link(dir / "one.bmp", dir / "two.bmp");
+    EXPECT_EQ(replaceWith(dir / "two.bmp", Bytes(3, 6)), 0);
+    EXPECT_EQ(testing::readFile(dir / "one.bmp"), Bytes(3, 6));
+    EXPECT_EQ(fs::hard_link_count(dir / "two.bmp"), 2u);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"one.bmp", "soft.bmp", "target.bmp", "two.bmp"}));
+}
+
+TEST(Replacement, GivesAReplacedFileTheModeOfANewOne) {
+    ScratchDir dir;
+    ASSERT_EQ(replaceWith(dir / "new.bmp", Bytes(2, 1)), 0);
+    const fs::perms fresh = fs::status(dir / "new.bmp").permissions();
+    testing::writeFile(dir / "old.bmp", Bytes(2, 1));
+    fs::permissions(dir / "old.bmp", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(replaceWith(dir / "old.bmp", Bytes(2, 2)), 0);
+    EXPECT_EQ(fs::status(dir / "old.bmp").permissions(), fresh);
+}
+
+TEST(Replacement, WritesInPlaceWhereTheFolderTakesNoNewFile) {
+    if (runsAsRoot()) GTEST_SKIP() << "root makes files in a folder that is read-only to others";
+    ScratchDir dir;
+    const fs::path locked = dir / "locked";
+    fs::create_directory(locked);
+    testing::writeFile(locked / "p.bmp", Bytes(8, 1));
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(replaceWith(locked / "p.bmp", Bytes(3, 4)), 0);
+    EXPECT_EQ(replaceWith(locked / "q.bmp", Bytes(3, 4)), -1);
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(testing::readFile(locked / "p.bmp"), Bytes(3, 4));
+    EXPECT_EQ(namesIn(locked), std::vector<std::string>{"p.bmp"});
+}
+#endif
+
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+TEST(InputSource, AStreamStepsBackOnlyOverTheBytesItKeeps) {
+    Bytes bytes(100);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+    const testing::PipedInput piped(bytes);
+    InputSource input;
+    ASSERT_EQ(openInput(piped.name().c_str(), &input), 0);
+    ASSERT_TRUE(isStream(&input));
+    Bytes got(bytes.size());
+    ASSERT_EQ(readBytes(&input, got.data(), got.size()), got.size());
+    // Back over the bytes it keeps, which are given again as they came.
+    moveTo(&input, 100 - static_cast<std::int64_t>(kLookBackBytes));
+    Bytes again(kLookBackBytes + 1);
+    EXPECT_EQ(readBytes(&input, again.data(), again.size()), kLookBackBytes);
+    again.resize(kLookBackBytes);
+    EXPECT_EQ(again, Bytes(bytes.end() - static_cast<std::ptrdiff_t>(kLookBackBytes), bytes.end()));
+    // One byte further back is a fault of the walk that called it: it stops
+    // the program, rather than hand it bytes it does not have.
+    if (!testing::emulatorWords().empty()) GTEST_SKIP() << "a death test forks, which the emulator cannot follow";
+    EXPECT_DEATH(moveTo(&input, 99 - static_cast<std::int64_t>(kLookBackBytes)),
+                 "korvane: internal fault: the chunk walk stepped back further than a stream keeps");
+}
+#endif
 
 }  // namespace
 }  // namespace korvane

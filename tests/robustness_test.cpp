@@ -103,11 +103,10 @@ std::pair<int, int> readQuietly(const std::string& path) {
         ConvRecord record;
         status[i] = testing::captureStreams([&] { return readWave(names[i].c_str(), &record); }).status;
         if (status[i] != 0) {
-            EXPECT_EQ(record.samples, nullptr);
+            EXPECT_EQ(record.samples.get(), nullptr);
             EXPECT_EQ(record.source.file, nullptr);
-            EXPECT_EQ(record.source.held, nullptr);
+            EXPECT_EQ(record.source.held.blocks, nullptr);
         }
-        releaseRecord(&record);
     }
     return {status[0], status[1]};
 }
@@ -230,6 +229,13 @@ TEST(HostileInput, RandomFilesEndInZeroOrMinusOneWithWholePictures) {
     std::mt19937 rng(20240611);
     auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
     int succeeded = 0;
+    int compared = 0;
+    // Under an emulator (Wine, qemu, Node) every run costs many times more.
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+    const int kReferenceEvery = 4;
+#else
+    const int kReferenceEvery = testing::emulatorWords().empty() ? 1 : 4;
+#endif
     for (int run = 0; run < 3000; ++run) {
         const Bytes file = mutate(bases[pick(bases.size())], rng);
         testing::writeFile(dir / "in.wav", file);
@@ -245,8 +251,7 @@ TEST(HostileInput, RandomFilesEndInZeroOrMinusOneWithWholePictures) {
             args.push_back(size.width);
             args.push_back(size.height);
         }
-        const bool reference = pick(4) == 0 && size.w <= 1000;
-        const Captured o = runInProcess(args, reference ? Renderer::kReference : Renderer::kColumns);
+        const Captured o = runInProcess(args);
         SCOPED_TRACE("run " + std::to_string(run) + ": " + args[1] + " " + args[2] + " " + size.width + "x" +
                      size.height);
         ASSERT_TRUE(o.status == 0 || o.status == -1) << o.status;
@@ -264,8 +269,26 @@ TEST(HostileInput, RandomFilesEndInZeroOrMinusOneWithWholePictures) {
             EXPECT_TRUE(mono || stereo) << pictures.size() << " pictures";
             for (const std::string& name : pictures) expectWholePicture(dir / name, size.w, size.h);
         }
+        // The reference renderer on the same file: the same run, byte for
+        // byte (every run natively, every fourth under an emulator; not for
+        // the widest pictures, which it walks across point by point).
+        if (size.w <= 1000 && (run % kReferenceEvery) == 0) {
+            std::vector<Bytes> drawn;
+            for (const std::string& name : pictures) drawn.push_back(testing::readFile(dir / name));
+            removePictures(dir.path());
+            const Captured r = runInProcess(args, Renderer::kReference);
+            EXPECT_EQ(r.status, o.status);
+            EXPECT_EQ(r.out, o.out);
+            EXPECT_EQ(r.err, o.err);
+            ASSERT_EQ(picturesIn(dir.path()), pictures);
+            for (std::size_t i = 0; i < pictures.size(); ++i) {
+                EXPECT_TRUE(testing::readFile(dir / pictures[i]) == drawn[i]) << pictures[i];
+            }
+            ++compared;
+        }
         if (::testing::Test::HasFailure()) break;  // one failing run says enough
     }
+    EXPECT_GT(compared, 3000 / kReferenceEvery / 2);
     // Enough files survive their mutations for the success side to be tried.
     EXPECT_GT(succeeded, 300);
 }
@@ -336,6 +359,14 @@ TEST(HostileInput, EveryHeaderByteChangedAndEveryTruncation) {
                           .chunk("data", Bytes(samples.begin(), samples.begin() + 7)).raw({0}).chunk("junk", {1})
                           .chunk("odd ", {2, 3, 4}).raw({0}).bytes(),
                       &variants);
+    // More bytes after the "data" body than a stream keeps to step back
+    // over: a pipe must stop reading the body where its declared size ends.
+    // The file whole and cut anywhere.
+    const Bytes longTail =
+        WaveBuilder().chunk("fmt ", pcmFormat(2, 20, 16)).chunk("data", samples).chunk("LIST", Bytes(40, 'x')).bytes();
+    for (std::size_t length = 0; length <= longTail.size(); ++length) {
+        variants.emplace_back(longTail.begin(), longTail.begin() + static_cast<std::ptrdiff_t>(length));
+    }
     ScratchDir dir;
     InDirectory inside(dir.path());
     const std::string path = (dir / "in.wav").string();
@@ -404,7 +435,6 @@ TEST(HostileInput, HundredThousandTinyChunksAreEachReportedOnce) {
     const std::string& out = read.out;
     ASSERT_EQ(read.status, 0);
     EXPECT_EQ(record.dataSize, 3);
-    releaseRecord(&record);
 
     auto count = [&](const std::string& line) {
         std::size_t n = 0;
@@ -683,6 +713,43 @@ TEST(HostileInput, APipeIsHeldOnlyForItsDataBody) {
     EXPECT_NE(big.out.find(testing::cp932(" \"JUNK\"の長さ: 100000000 [bytes]\n")), std::string::npos);
     EXPECT_TRUE(testing::readFile(dir / "leftWave.bmp") == smallLeft);
     EXPECT_LE(big.peakKiB, small.peakKiB + 1024) << "small " << small.peakKiB << " KiB";
+}
+
+TEST(HostileInput, APipeHoldsOneDataBodyAtATime) {
+    // Three "data" chunks through a pipe: each takes the place of the one
+    // before, which is let go before the next is read, so the run takes the
+    // memory of one body, within the cap, and draws the last. The bodies
+    // are as large as the cap leaves room for one of (the sanitizer build's
+    // cap is on single blocks, and its freed memory is held back a while:
+    // there the run is only required to draw the same pictures).
+    const bool sanitized = capOfThisBuild() == Cap::kAllocator;
+    const std::int64_t bodyBytes = std::int64_t{sanitized ? 4 : 24} << 20;
+    const Bytes last = testing::samples16({-30000, 30000, 5, -5, 1000, -1000, 0, 7});
+    Bytes head = WaveBuilder().chunk("fmt ", pcmFormat(2, 8000, 16)).bytes();
+    Bytes dataHeader = {'d', 'a', 't', 'a'};
+    testing::appendLe32(&dataHeader, static_cast<std::uint32_t>(bodyBytes));
+    Bytes tail = {'d', 'a', 't', 'a'};
+    testing::appendLe32(&tail, static_cast<std::uint32_t>(last.size()));
+    tail.insert(tail.end(), last.begin(), last.end());
+    ScratchDir dir;
+    testing::writeFile(dir / "head.bin", head);
+    testing::writeFile(dir / "data.bin", dataHeader);
+    testing::writeFile(dir / "tail.bin", tail);
+    const std::vector<std::string> args = {"/dev/stdin", "0", "1", "60", "20"};
+    const ChildRun one = runChild(dir.path(), args, true, "cat head.bin tail.bin |");
+    ASSERT_EQ(one.status, 0) << one.err;
+    const Bytes oneLeft = testing::readFile(dir / "leftWave.bmp");
+    removePictures(dir.path());
+    const std::string body = "head -c " + std::to_string(bodyBytes) + " /dev/zero";
+    const ChildRun three = runChild(
+        dir.path(), args, true,
+        "{ cat head.bin data.bin && " + body + " && cat data.bin && " + body + " && cat tail.bin; } |");
+    ASSERT_EQ(three.status, 0) << three.err;
+    EXPECT_TRUE(testing::readFile(dir / "leftWave.bmp") == oneLeft);
+    if (!sanitized) {
+        EXPECT_LE(three.peakKiB, one.peakKiB + bodyBytes / 1024 + bodyBytes / 1024 / 2)
+            << "one body " << bodyBytes / 1024 << " KiB, the run of the last body alone " << one.peakKiB << " KiB";
+    }
 }
 
 TEST(HostileInput, APipeIsNotHeldForADataChunkOfTwoGibibytes) {

@@ -85,7 +85,6 @@ TEST_F(WaveReader, ReportsCanonicalFileAndKeepsItsFormat) {
     EXPECT_EQ(o.record.dataSize, 17640);
     EXPECT_EQ(o.record.source.offset, 44);
     EXPECT_EQ(o.record.source.size, 17640);
-    releaseRecord(&o.record);
 }
 
 // The frames of the body, read back from the source the reader hands over;
@@ -100,9 +99,6 @@ void expectBodyReadable(SampleSource* source, const Bytes& body) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(readSamples(source, static_cast<std::int64_t>(body.size()) - 1, tail.data(), 2), -1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), cp932("読み込みに失敗しました.\n"));
-    releaseSource(source);
-    EXPECT_EQ(source->file, nullptr);
-    EXPECT_EQ(source->held, nullptr);
 }
 
 TEST_F(WaveReader, LeavesTheDataBodyInTheFileForItsFrames) {
@@ -112,8 +108,8 @@ TEST_F(WaveReader, LeavesTheDataBodyInTheFileForItsFrames) {
     ReadOutcome o = readCaptured(path);
     ASSERT_EQ(o.status, 0);
     EXPECT_NE(o.record.source.file, nullptr);
-    EXPECT_EQ(o.record.source.held, nullptr);
-    EXPECT_EQ(o.record.samples, nullptr);
+    EXPECT_EQ(o.record.source.held.blocks, nullptr);
+    EXPECT_EQ(o.record.samples.get(), nullptr);
     expectBodyReadable(&o.record.source, body);
 }
 
@@ -126,7 +122,7 @@ TEST_F(WaveReader, HoldsAStreamThatCannotSeekInMemory) {
     ReadOutcome o = readCaptured(piped.name());
     ASSERT_EQ(o.status, 0);
     EXPECT_EQ(o.record.source.file, nullptr);
-    EXPECT_NE(o.record.source.held, nullptr);
+    EXPECT_NE(o.record.source.held.blocks, nullptr);
     expectBodyReadable(&o.record.source, body);
 }
 #endif
@@ -210,9 +206,9 @@ TEST_F(WaveReader, RejectsEachFaultWithItsTexts) {
             EXPECT_EQ(o.status, -1);
             EXPECT_EQ(o.out, cp932(nameLine(name) + r.outAfterName));
             EXPECT_EQ(o.err, cp932(r.err));
-            EXPECT_EQ(o.record.samples, nullptr);
+            EXPECT_EQ(o.record.samples.get(), nullptr);
             EXPECT_EQ(o.record.source.file, nullptr);
-            EXPECT_EQ(o.record.source.held, nullptr);
+            EXPECT_EQ(o.record.source.held.blocks, nullptr);
         }
     }
 }
@@ -295,6 +291,12 @@ std::vector<Walk> walks() {
         {"an odd body followed by a byte that is not zero: the next header starts there",
          WaveBuilder().chunk("fmt ", fmt8).chunk("junk", Bytes(3, 'j')).chunk("data", {1, 2}).bytes(),
          lines8 + " \"junk\"の長さ: 3 [bytes]\n", fmtLine + "\n \"data\" の長さ: 2 [bytes]\n", 2, 12 + 24 + 11 + 8},
+        {"an odd chunk whose pad was left out, then an odd chunk with its pad: the declared size says a pad may "
+         "follow, not where the body ends",
+         WaveBuilder().chunk("fmt ", fmt8).chunk("junk", Bytes(3, 'j')).chunk("LIST", Bytes(3, 'l')).raw({0})
+             .chunk("data", {1, 2}).bytes(),
+         lines8 + " \"junk\"の長さ: 3 [bytes]\n \"LIST\"の長さ: 3 [bytes]\n",
+         fmtLine + "\n \"data\" の長さ: 2 [bytes]\n", 2, 12 + 24 + 11 + 12 + 8},
         {"a chunk whose end reaches 2^31 ends the walk",
          WaveBuilder().chunk("fmt ", fmt8).chunk("data", {1}).chunk("big ", 0x7FFFFFD0, {}).chunk("data", {1, 2})
              .bytes(),
@@ -320,7 +322,6 @@ TEST_F(WaveReader, WalksEveryChunkToTheEnd) {
                 EXPECT_EQ(readSamples(&o.record.source, 0, got.data(), got.size()), 0);
                 EXPECT_EQ(got, body);
             }
-            releaseRecord(&o.record);
         }
     }
 }
@@ -338,7 +339,6 @@ TEST_F(WaveReader, WritesIdentifierBytesUnchanged) {
     ASSERT_EQ(o.status, 0);
     const std::string expectedLine = " \"" + std::string(id.begin(), id.end()) + "\"" + cp932("の長さ: 2 [bytes]\n");
     EXPECT_NE(o.out.find(expectedLine), std::string::npos);
-    releaseRecord(&o.record);
 }
 
 }  // namespace

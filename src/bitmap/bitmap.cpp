@@ -1,7 +1,6 @@
 #include "bitmap/bitmap.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -61,7 +60,7 @@ void initInfoHeader(ConvRecord* record) {
 }
 
 int prepareImage(ConvRecord* record) {
-    record->pixels = nullptr;
+    record->pixels.reset();
     if (!pictureSizeFits(record->width, record->height)) {
         sayErr(text::kNoMemory);
         return -1;
@@ -70,13 +69,13 @@ int prepareImage(ConvRecord* record) {
     initInfoHeader(record);
     const std::int64_t size = pixelBytes(record);
     if (size == 0) return 0;  // a picture without pixels needs no buffer
-    record->pixels = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size)));
+    record->pixels = allocateBytes(size);
     if (record->pixels == nullptr) {
         sayErr(text::kNoMemory);
         return -1;
     }
     // White background; the fill bytes at the end of each row are 0xFF too.
-    std::memset(record->pixels, 0xFF, static_cast<std::size_t>(size));
+    std::memset(record->pixels.get(), 0xFF, static_cast<std::size_t>(size));
     return 0;
 }
 
@@ -103,18 +102,22 @@ int writeBitmap(const char* name, ConvRecord* record) {
     storeLe32(ih + 32, i.biClrUsed);
     storeLe32(ih + 36, i.biClrImportant);
 
-    std::FILE* file = openForWriting(name);
-    if (file == nullptr) {
+    // The name is checked before anything is written; the picture goes to a
+    // new file that takes the name's place only once it is whole (see
+    // openReplacement), so a failed write leaves an earlier picture as it was.
+    Replacement out;
+    if (openReplacement(name, &out) != 0) {
         sayErr(text::kOutputOpenFailed, name);
         return -1;
     }
+    std::FILE* file = out.file.get();
     const auto size = static_cast<std::size_t>(pixelBytes(record));
-    bool complete = std::fwrite(fh, kFileHeaderSize, 1, file) == 1 && std::fwrite(ih, kInfoHeaderSize, 1, file) == 1;
-    if (complete && size > 0) complete = std::fwrite(record->pixels, size, 1, file) == 1;
+    bool whole = std::fwrite(fh, kFileHeaderSize, 1, file) == 1 && std::fwrite(ih, kInfoHeaderSize, 1, file) == 1;
+    if (whole && size > 0) whole = std::fwrite(record->pixels.get(), size, 1, file) == 1;
     // A write that only fails when the buffer is flushed (a full disk) shows
-    // up here; a picture is never reported written when it is not.
-    if (std::fclose(file) != 0) complete = false;
-    return complete ? 0 : -1;
+    // up when the file is closed; a picture is never reported written when it
+    // is not.
+    return finishReplacement(&out, whole);
 }
 
 }  // namespace korvane

@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -134,21 +135,32 @@ void prepareConsole() {
 #endif
 }
 
-// Formats into a string sized by a first measuring pass, then writes the
-// exact byte count, so that a %c of a zero byte stays in the output.
+// Formats into a buffer on the stack, or, for a text longer than that (a
+// long name), into a string sized by the first pass; then writes the exact
+// byte count, so that a %c of a zero byte stays in the output.
 void writeFormatted(std::FILE* stream, const char* format, ...) {
     std::va_list args;
     va_start(args, format);
-    std::va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (length > 0) {
+    std::va_list again;
+    va_copy(again, args);
+    char small[512];
+    const int length = std::vsnprintf(small, sizeof small, format, args);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof small) {
+        std::fwrite(small, 1, static_cast<std::size_t>(length), stream);
+    } else if (length > 0) {
         std::string out(static_cast<std::size_t>(length) + 1, '\0');
-        std::vsnprintf(out.data(), out.size(), format, args);
+        std::vsnprintf(out.data(), out.size(), format, again);
         std::fwrite(out.data(), 1, static_cast<std::size_t>(length), stream);
     }
+    va_end(again);
     va_end(args);
+}
+
+void internalFault(const char* what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "korvane: internal fault: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
 }
 
 }  // namespace korvane

@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "console/cp932.h"
 
@@ -33,6 +35,16 @@ struct ShownName {
 };
 
 ShownName shownName(const char* name);
+
+// A 32-bit size field shown as the signed number it was written as: a chunk
+// length of 2^32 - 1 shows as -1. The one way an integer changes its sign on
+// its way into a text, so that every such call says it means it.
+inline std::int32_t asWritten(std::uint32_t field) { return static_cast<std::int32_t>(field); }
+
+// Stops the program on a fault in its own code, never on anything an input
+// can cause: prints one English line naming the fault on the standard error
+// stream, and aborts. Kept in release builds.
+[[noreturn]] void internalFault(const char* what);
 
 // An encoded text whose placeholders take `Args`, in order.
 template <typename... Args>
@@ -124,9 +136,20 @@ constexpr bool checkValue() {
         static_assert(ok, "korvane: a picture's name is given as a C string");
         return ok;
     } else if constexpr (std::is_integral_v<Wanted>) {
-        constexpr bool ok = std::is_integral_v<Given> && !std::is_same_v<Given, bool>;
-        static_assert(ok, "korvane: an integer placeholder is given an integer");
-        return ok;
+        constexpr bool integer = std::is_integral_v<Given> && !std::is_same_v<Given, bool>;
+        static_assert(integer, "korvane: an integer placeholder is given an integer");
+        if constexpr (integer) {
+            // Every value of the given type must show as itself: no integer
+            // wider than the placeholder's, no change of sign.
+            constexpr bool fits = std::in_range<Wanted>(std::numeric_limits<Given>::min()) &&
+                                  std::in_range<Wanted>(std::numeric_limits<Given>::max());
+            static_assert(fits || sizeof(Given) <= sizeof(Wanted),
+                          "korvane: an integer placeholder is given no wider an integer than it shows");
+            static_assert(fits || sizeof(Given) > sizeof(Wanted),
+                          "korvane: an integer changes its sign only where it is shown asWritten()");
+            return fits;
+        }
+        return integer;
     } else {
         constexpr bool ok = std::is_floating_point_v<Given>;
         static_assert(ok, "korvane: a fraction placeholder is given a fraction");

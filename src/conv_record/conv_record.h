@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "file_io/sample_source.h"
+#include "memory/memory.h"
 
 namespace korvane {
 
@@ -33,6 +34,8 @@ struct BitmapInfoHeader {
     std::uint32_t biClrImportant;
 };
 
+// Every buffer and file the record holds is freed or closed by its owner
+// when the record goes, or when a stage lets it go earlier.
 struct ConvRecord {
     // What the reader found.
     std::uint16_t bitsPerSample = 0;
@@ -41,7 +44,7 @@ struct ConvRecord {
     std::uint32_t bytesPerSec = 0;
     // The whole "data" body in memory, for the reference renderer, which
     // draws from it; null otherwise.
-    std::uint8_t* samples = nullptr;
+    HeapArray<std::uint8_t> samples;
     // Where the reader left the "data" body, until the pictures have taken
     // the frames they need from it.
     SampleSource source;
@@ -49,7 +52,7 @@ struct ConvRecord {
     // The picture being made.
     BitmapFileHeader fileHeader{};
     BitmapInfoHeader infoHeader{};
-    std::uint8_t* pixels = nullptr;
+    HeapArray<std::uint8_t> pixels;  // null when no picture is in progress
     std::int32_t rowStride = 0;
 
     // What the user asked for.
@@ -65,9 +68,5 @@ struct Segment {
     std::int32_t x1;
     std::int32_t y1;
 };
-
-// Releases what a run may still hold: the sample buffer, the pixel buffer and
-// the sample source. Safe to call on any record, more than once.
-void releaseRecord(ConvRecord* record);
 
 }  // namespace korvane

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -72,9 +73,24 @@ void printUsage() { sayErr(text::kUsage); }
 
 int runCommand(int argc, char* argv[], Renderer renderer) {
     prepareConsole();
-    ConvRecord record;
-    const int status = runConversion(argc, argv, renderer, &record);
-    releaseRecord(&record);
+    int status = -1;
+    {
+        // Every buffer an input sizes is taken with a checked allocation
+        // that fails with the memory text. What remains are a few small
+        // strings (names); should even one of them not be had, the run ends
+        // as any other that runs out of memory.
+#if defined(__cpp_exceptions)
+        try {
+#endif
+            ConvRecord record;
+            status = runConversion(argc, argv, renderer, &record);
+#if defined(__cpp_exceptions)
+        } catch (const std::bad_alloc&) {
+            sayErr(text::kNoMemory);
+            status = -1;
+        }
+#endif
+    }
     std::fflush(stdout);
     return status;
 }

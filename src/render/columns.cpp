@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "console/console.h"
 #include "render/raster.h"
 #include "render/scale.h"
 
@@ -112,13 +113,29 @@ void takeFrames(ColumnScan* scan, const std::uint8_t* p, std::int64_t count) {
 
 }  // namespace
 
-void beginColumnScan(ColumnScan* scan, const SampleLayout& layout, std::int64_t frames, std::int32_t width,
-                     int channelCount) {
+std::int64_t columnCountOf(std::int64_t frames, float xStep) {
+    if (frames <= 0) return 0;
+    if (xStep >= 1.0f) return frames;
+    return std::int64_t{scaled(frames - 1, xStep)} + 1;
+}
+
+int beginColumnScan(ColumnScan* scan, const SampleLayout& layout, std::int64_t frames, std::int32_t width,
+                    int channelCount) {
     *scan = ColumnScan{};
     scan->layout = layout;
     scan->frames = frames;
     scan->xStep = xStepFor(width, frames);
     scan->channelCount = channelCount;
+    scan->columnsHeld = columnCountOf(frames, scan->xStep);
+    if (scan->columnsHeld == 0) return 0;
+    for (int c = 0; c < channelCount; ++c) {
+        scan->columns[c] = allocateArray<ColumnSummary>(scan->columnsHeld);
+        if (scan->columns[c] == nullptr) {
+            sayErr(text::kNoMemory);
+            return -1;
+        }
+    }
+    return 0;
 }
 
 void feedColumnScan(ColumnScan* scan, const std::uint8_t* frames, std::int64_t count) {
@@ -129,15 +146,18 @@ void feedColumnScan(ColumnScan* scan, const std::uint8_t* frames, std::int64_t c
         frames += take * scan->layout.frameSize;
         count -= take;
         if (scan->frame == scan->runEnd) {
-            for (int c = 0; c < scan->channelCount; ++c) scan->columns[c].push_back(scan->current[c]);
+            if (scan->columnCount == scan->columnsHeld) internalFault("more pixel columns than were counted");
+            for (int c = 0; c < scan->channelCount; ++c) scan->columns[c][scan->columnCount] = scan->current[c];
+            ++scan->columnCount;
         }
     }
 }
 
-void traceColumns(ConvRecord* record, const std::vector<ColumnSummary>& columns, std::int32_t colour) {
+void traceColumns(ConvRecord* record, const ColumnScan& scan, int channel, std::int32_t colour) {
     const float yScale = yScaleFor(record->height, record->bitsPerSample / 8);
+    const ColumnSummary* columns = scan.columns[channel].get();
     Segment crossing{0, 0, 0, 0};
-    for (std::size_t k = 0; k < columns.size(); ++k) {
+    for (std::int64_t k = 0; k < scan.columnCount; ++k) {
         const ColumnSummary& column = columns[k];
         // The segment that crosses into this column from the previous one is
         // drawn exactly; within the column the segments between its frames

@@ -11,9 +11,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "conv_record/conv_record.h"
+#include "memory/memory.h"
 #include "render/samples.h"
 
 namespace korvane {
@@ -29,7 +29,9 @@ struct ColumnSummary {
 };
 
 // A scan over the frames of a range for the pictured channels: channel 0,
-// and channel 1 when `channelCount` is 2.
+// and channel 1 when `channelCount` is 2. The summaries of the finished
+// columns are held in arrays taken once, of exactly the number of columns
+// the range spreads over.
 // (clang-tidy 14 takes the loop variable __i0 that the compiler names in
 // the implicit copy of `current` for one declared here.)
 struct ColumnScan {  // NOLINT(bugprone-reserved-identifier)
@@ -40,19 +42,27 @@ struct ColumnScan {  // NOLINT(bugprone-reserved-identifier)
     std::int64_t frame = 0;     // the next frame to be fed
     std::int64_t runEnd = 0;    // the first frame of the next column
     ColumnSummary current[2]{};
-    std::vector<ColumnSummary> columns[2];  // the finished columns, per channel
+    HeapArray<ColumnSummary> columns[2];  // the finished columns, per channel
+    std::int64_t columnCount = 0;         // finished so far
+    std::int64_t columnsHeld = 0;         // room in each array
 };
 
-// Starts a scan over `frames` frames spread across `width` columns.
-void beginColumnScan(ColumnScan* scan, const SampleLayout& layout, std::int64_t frames, std::int32_t width,
-                     int channelCount);
+// The pixel columns `frames` frames fall into: each frame its own column
+// when a step is a pixel or more, otherwise every column from 0 to the
+// last frame's, since the column of a frame grows by at most one.
+std::int64_t columnCountOf(std::int64_t frames, float xStep);
+
+// Starts a scan over `frames` frames spread across `width` columns. Returns
+// 0, or -1 after the memory text when its summaries cannot be held.
+int beginColumnScan(ColumnScan* scan, const SampleLayout& layout, std::int64_t frames, std::int32_t width,
+                    int channelCount);
 
 // Feeds the next `count` frames of the range, in order.
 void feedColumnScan(ColumnScan* scan, const std::uint8_t* frames, std::int64_t count);
 
-// Draws one channel from its finished columns into the prepared picture.
-// The range was decided, and its texts printed, by the caller; the columns
-// hold all this needs of it.
-void traceColumns(ConvRecord* record, const std::vector<ColumnSummary>& columns, std::int32_t colour);
+// Draws one channel from the scan's finished columns into the prepared
+// picture. The range was decided, and its texts printed, by the caller; the
+// columns hold all this needs of it.
+void traceColumns(ConvRecord* record, const ColumnScan& scan, int channel, std::int32_t colour);
 
 }  // namespace korvane

@@ -15,7 +15,7 @@ namespace korvane {
 inline int putPixel(ConvRecord* record, std::int32_t x, std::int32_t y, std::int32_t colour) {
     if (x < 0 || x > record->infoHeader.biWidth - 1) return -1;
     if (y < 0 || y > record->infoHeader.biHeight - 1) return -1;
-    std::uint8_t* p = record->pixels + static_cast<std::int64_t>(y) * record->rowStride + 3 * static_cast<std::int64_t>(x);
+    std::uint8_t* p = record->pixels.get() + static_cast<std::int64_t>(y) * record->rowStride + 3 * static_cast<std::int64_t>(x);
     p[0] = static_cast<std::uint8_t>(colour);
     p[1] = static_cast<std::uint8_t>(colour >> 8);
     p[2] = static_cast<std::uint8_t>(colour >> 16);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "conv_record/conv_record.h"
+#include "render/samples.h"
 
 namespace korvane {
 
@@ -15,5 +16,12 @@ namespace korvane {
 // then nothing is drawn.
 int traceChannel8(ConvRecord* record, int channel, std::int32_t colour);
 int traceChannel16(ConvRecord* record, int channel, std::int32_t colour);
+
+// The same segments for `count` frames of a decided range, held at
+// `frames`: what the column renderer draws when its columns would hold only
+// a few frames each, and so save nothing. Such segments are a few pixels
+// long, and lie no more than a pixel or two outside the picture.
+void traceFrames(ConvRecord* record, const SampleLayout& layout, const std::uint8_t* frames, std::int64_t count,
+                 int channel, std::int32_t colour);
 
 }  // namespace korvane

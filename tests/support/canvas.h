@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "conv_record/conv_record.h"
+#include "file_io/sample_source.h"
+#include "render/drawing.h"
 #include "render/renderer.h"
 
 namespace korvane::testing {
@@ -18,9 +20,6 @@ using Point = std::pair<int, int>;
 class Canvas {
 public:
     Canvas(int width, int height);
-    ~Canvas();
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
 
     // Gives the picture `bytes` as its "data" body, at one byte per second,
     // so that seconds are byte offsets; the range is the whole body.
@@ -39,13 +38,17 @@ public:
 inline constexpr Renderer kRenderers[] = {Renderer::kReference, Renderer::kColumns};
 const char* nameOf(Renderer renderer);
 
-// Draws one channel of the canvas's range with one renderer, as a run does:
-// the reference tracer selects the range itself; for the column renderer the
-// range is decided once, its frames are fed to a column scan in pieces (of
-// random sizes when `pieces` is given, else all at once), and its texts are
-// printed before the columns are drawn. Returns 0, or -1 when the range is
-// rejected.
+// The bytes as a sample source that holds them in memory, as the reader
+// hands over the body of a stream.
+SampleSource heldSource(const std::vector<std::uint8_t>& bytes);
+
+// Draws one channel of the canvas's range with one renderer, as a run does
+// (gatherDrawing, then drawChannel): its samples are taken from a source
+// that holds them, in pieces of one random size when `pieces` is given
+// (mostly small, some of one byte, some of thousands), else all at once.
+// Returns 0, or -1 when the range is rejected. The kind of drawing the run
+// chose is left in `kind` when given.
 int drawChannel(Canvas* canvas, Renderer renderer, int channel, std::int32_t colour,
-                std::mt19937* pieces = nullptr);
+                std::mt19937* pieces = nullptr, DrawingKind* kind = nullptr);
 
 }  // namespace korvane::testing
