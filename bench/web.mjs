@@ -13,9 +13,11 @@
 // Needs the browser test's packages: `npm ci` in tests/browser.
 //
 // Cases: the floor; the page's overview (from choosing the file to its
-// strips shown; skipped for a page without one); the whole hour converted
-// (0 3600) and 1.1 s from its middle (1800 1.1), each from the click on
-// Convert to the pictures shown. The native build runs the same two ranges.
+// strips decoded; skipped for a page without one); the whole hour
+// converted (0 3600) and 1.1 s from its middle (1800 1.1), each from the
+// click on Convert to the pictures decoded. The page's times are taken in
+// the page, so that the driver's round trips do not count. The native
+// build runs the same two ranges.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -88,26 +90,44 @@ async function floorPage(browser) {
 
 // The page's overview, from choosing the file to its strips decoded: null
 // for a page that has none.
+// Timed in the page, from the input's change event to the strips decoded.
 async function overviewOf(page) {
   if (!await page.$('#overview')) return null;
-  const started = performance.now();
-  await page.$eval('#overview', (el) => { delete el.dataset.args; });
-  await (await page.$('#input')).uploadFile(big);
-  await page.waitForFunction(() => {
+  // Emptied first: choosing the file the input already holds is no change.
+  await page.$eval('#input', (el) => { el.value = ''; });
+  await page.evaluate(() => {
     const overview = document.getElementById('overview');
-    const strips = [...overview.querySelectorAll('img')];
-    return overview.dataset.args && strips.length > 0 && strips.every((i) => i.complete);
-  }, { timeout: 600000, polling: 10 });
-  return { ms: performance.now() - started, args: await page.$eval('#overview', (el) => el.dataset.args) };
+    delete overview.dataset.args;
+    window.korvaneOverviewTime = new Promise((resolve) => {
+      let chosen = 0;
+      document.getElementById('input').addEventListener('change', () => { chosen = performance.now(); },
+        { once: true, capture: true });
+      const observer = new MutationObserver(async () => {
+        if (!overview.dataset.args) return;
+        observer.disconnect();
+        await Promise.all([...overview.querySelectorAll('img')].map((i) => i.decode().catch(() => {})));
+        resolve(performance.now() - chosen);
+      });
+      observer.observe(overview, { attributes: true, attributeFilter: ['data-args'] });
+    });
+  });
+  await (await page.$('#input')).uploadFile(big);
+  await page.waitForFunction(() => document.getElementById('overview').dataset.args,
+    { timeout: 600000, polling: 'mutation' });
+  return {
+    ms: await page.evaluate(() => window.korvaneOverviewTime),
+    args: await page.$eval('#overview', (el) => el.dataset.args),
+  };
 }
 
 async function conversion(page, start, length) {
-  const clicked = performance.now();
-  await convertThroughPage(page, null, { start, length }, { timeout: 600000 });
-  const total = performance.now() - clicked;
+  const total = await convertThroughPage(page, null, { start, length }, { timeout: 600000 });
   const r = await page.$eval('#status', (el) => ({ status: el.textContent, ...el.dataset }));
   if (r.status !== '0') throw new Error(`the page's run ended with ${r.status}`);
-  return { ms: total, main: Number(r.milliseconds), bytes: Number(r.memoryBytes) };
+  return {
+    ms: total, main: Number(r.milliseconds), setup: Number(r.setupMs), bytes: Number(r.memoryBytes),
+    read: Number(r.readMs), copy: Number(r.copyMs), requests: Number(r.requests),
+  };
 }
 
 const site = await servePage(webDir);
@@ -157,7 +177,14 @@ if (hasOverview) line(`overview (${overviewArgs})`, runs.overview);
 line('whole hour (0 3600), click to pictures', runs.hour,
   `, main ${median(runs.hour.map((r) => r.main)).toFixed(0)} ms`);
 line('1.1 s (1800 1.1), click to pictures', runs.short,
-  `, main ${median(runs.short.map((r) => r.main)).toFixed(0)} ms`);
+  `, main ${median(runs.short.map((r) => r.main)).toFixed(0)} ms, ` +
+  `before main ${median(runs.short.map((r) => r.setup)).toFixed(0)} ms`);
+const hour = (key) => median(runs.hour.map((r) => r[key]));
+if (runs.hour.every((r) => Number.isFinite(r.read))) {
+  console.log(`  whole hour in the worker: main ${hour('main').toFixed(0)} ms = reading ${hour('read').toFixed(0)} ms ` +
+    `(${hour('requests')} requests) + copying into the module ${hour('copy').toFixed(0)} ms + the program ` +
+    `${(hour('main') - hour('read') - hour('copy')).toFixed(0)} ms (medians of each)`);
+}
 console.log(`  WebAssembly memory: ${mib(Math.max(...runs.hour.map((r) => r.bytes)))} (whole hour), ` +
   `${mib(Math.max(...runs.short.map((r) => r.bytes)))} (1.1 s)`);
 console.log(`native: whole hour ${median(nat.hour.map((n) => n.ms)).toFixed(0)} ms, ` +

@@ -43,7 +43,8 @@ const KorvaneOverview = (() => {
     if (rough < 1) step = [1, 2, 5].map((m) => m * 10 ** Math.floor(Math.log10(rough))).find((s) => s >= rough) ?? 1;
     for (let t = 0; t <= duration + 1e-9; t += step) {
       const tick = document.createElement('span');
-      tick.className = 'tick';
+      // A label near the right end runs leftwards from its tick.
+      tick.className = t > duration * 0.9 ? 'tick end' : 'tick';
       tick.style.left = `${(t / duration) * 100}%`;
       tick.textContent = clock(t, step);
       scale.append(tick);

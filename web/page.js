@@ -269,6 +269,7 @@ $('form').addEventListener('submit', async (event) => {
   // grew to (a WebAssembly memory only grows), and its reads of the file.
   Object.assign($('status').dataset, {
     milliseconds: String(result.milliseconds ?? ''),
+    setupMs: String(result.setupMilliseconds ?? ''),
     memoryBytes: String(result.memoryBytes ?? ''),
     readMs: String(result.reads?.requestMs ?? ''),
     copyMs: String(result.reads?.copyMs ?? ''),

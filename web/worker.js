@@ -154,6 +154,7 @@ function watchWrites(FS) {
 }
 
 async function run({ id, input, args, total }) {
+  const received = performance.now();
   const texts = byteCollector();
   let memory = null;
   let exitCode = null;
@@ -219,6 +220,7 @@ async function run({ id, input, args, total }) {
 
   const writes = watchWrites(FS);
   const started = performance.now();
+  const setupMilliseconds = started - received;
   let status;
   let aborted = null;
   try {
@@ -245,6 +247,7 @@ async function run({ id, input, args, total }) {
     runs: texts.runs.map((r) => ({ stream: r.stream, bytes: Uint8Array.from(r.bytes) })),
     pictures,
     milliseconds,
+    setupMilliseconds,
     memoryBytes: memory ? memory.buffer.byteLength : null,
     reads: stats,
   };

@@ -96,7 +96,8 @@ export async function blobBytes(page, url) {
 
 // One conversion: chooses `file` (null: leaves the choice to
 // `afterChoosing`), types the fields (an absent one is left empty), presses
-// Convert and waits until the run has ended and its pictures are decoded.
+// Convert and waits until the run has ended and its pictures are decoded;
+// returns the milliseconds from the click to the pictures shown.
 // `afterChoosing` runs once the file is chosen; the fields are typed once
 // the page has drawn the file's overview (or shown why it cannot), as a
 // person would see it before typing.
@@ -110,11 +111,29 @@ export async function convertThroughPage(page, file, { start = '', length = '', 
     if (value !== '') await page.type(`#${id}`, value);
   }
   const runsBefore = await page.$eval('#status', (el) => Number(el.dataset.run ?? 0));
+  // Timed in the page, from the click's event to the pictures decoded, so
+  // that the driver's own round trips do not count.
+  await page.evaluate((n) => {
+    window.korvaneClickToPictures = new Promise((resolve) => {
+      let clicked = 0;
+      document.getElementById('convert').addEventListener('click', () => { clicked = performance.now(); },
+        { once: true });
+      const status = document.getElementById('status');
+      const observer = new MutationObserver(async () => {
+        if (Number(status.dataset.run ?? 0) <= n) return;
+        observer.disconnect();
+        await Promise.all([...document.querySelectorAll('#pictures img')].map((i) => i.decode().catch(() => {})));
+        resolve(performance.now() - clicked);
+      });
+      observer.observe(status, { attributes: true });
+    });
+  }, runsBefore);
   await page.click('#convert');
   await page.waitForFunction((n) => Number(document.getElementById('status').dataset.run ?? 0) > n,
     { timeout, polling: 'mutation' }, runsBefore);
   await page.waitForFunction(() => [...document.querySelectorAll('#pictures img')].every((i) => i.complete),
     { polling: 10 });
+  return page.evaluate(() => window.korvaneClickToPictures);
 }
 
 // Waits until the page is no longer drawing an overview.
