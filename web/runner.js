@@ -93,7 +93,7 @@ const KorvaneRunner = (() => {
       loaded = await load();
     } catch (e) {
       if (current === run) {
-        failCurrent(`korvane.wasm: ${e && e.message ? e.message : e}`);
+        failCurrent(`korvane を読み込めません / korvane could not be loaded: ${e && e.message ? e.message : e}`);
         next();
       }
       return;

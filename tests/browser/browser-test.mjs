@@ -296,6 +296,29 @@ await check('a file removed after it was chosen: the program reports the failed 
 
 await navigatorChecks(check, shared);
 
+await check('korvane.wasm that failed to load is reported, and loaded again by the next run', async () => {
+  const fresh = await browser.newPage();
+  try {
+    // Both the load as the page opens and the one the overview's run tries.
+    site.failNext('/korvane.wasm', 2);
+    await fresh.goto(`${origin}/`, { waitUntil: 'load' });
+    await fresh.$eval('#input', (el) => { el.value = ''; });
+    await (await fresh.$('#input')).uploadFile(inputs.chirp);
+    await fresh.waitForFunction(() => document.getElementById('overview-message').textContent.includes('korvane.wasm'),
+      { timeout: RUN_TIMEOUT_MS });
+    await convertThroughPage(fresh, null, { start: '0.5', length: '1.1' }, { timeout: RUN_TIMEOUT_MS });
+    const shown = await fresh.evaluate(() => ({
+      status: document.getElementById('status').textContent,
+      report: document.getElementById('report').textContent,
+    }));
+    const nat = runNative(inputs.chirp, ['0.5', '1.1']);
+    return expect(shown.status === '0' && shown.report === shiftJis.decode(nat.bytes),
+      `after the failed load: status ${shown.status}, report ${shown.report.slice(0, 80)}`);
+  } finally {
+    await fresh.close();
+  }
+});
+
 await check('every request stayed in the page\'s own folder, and nothing failed', async () => {
   const allowed = (u) => u.startsWith(`${origin}/`) || u.startsWith(`blob:${origin}/`);
   const files = new Set(fs.readdirSync(webDir).map((f) => `/${f}`));

@@ -17,12 +17,20 @@ const MIME = {
 };
 
 // Serves the files of `webDir` on 127.0.0.1, as any static server would.
-// `served` lists every path asked for, in order.
+// `served` lists every path asked for, in order; `failNext(PATH, N)` makes
+// the next N requests for PATH fail (a server error), as a broken network
+// would.
 export async function servePage(webDir) {
   const served = [];
+  const failing = new Map();
   const server = http.createServer((req, res) => {
     const urlPath = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
     served.push(urlPath);
+    if (failing.get(urlPath) > 0) {
+      failing.set(urlPath, failing.get(urlPath) - 1);
+      res.writeHead(503).end();
+      return;
+    }
     const file = path.join(webDir, urlPath === '/' ? 'index.html' : urlPath);
     if (!file.startsWith(webDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404).end();
@@ -35,6 +43,7 @@ export async function servePage(webDir) {
   return {
     origin: `http://127.0.0.1:${server.address().port}`,
     served,
+    failNext: (urlPath, count) => failing.set(urlPath, count),
     close: () => new Promise((resolve) => {
       server.close(resolve);
       server.closeAllConnections();
