@@ -363,7 +363,9 @@ TEST(Replacement, WritesInPlaceThroughLinks) {
     EXPECT_EQ(testing::readFile(dir / "target.bmp"), Bytes(2, 5));
 
     testing::writeFile(dir / "one.bmp", Bytes(8, 1));
-    fs::create_hard_link(dir / "one.bmp", dir / "two.bmp");
+    std::error_code linked;
+    fs::create_hard_link(dir / "one.bmp", dir / "two.bmp", linked);
+    if (linked) GTEST_SKIP() << "no hard links on this system: " << linked.message();
     EXPECT_EQ(replaceWith(dir / "two.bmp", Bytes(3, 6)), 0);
     EXPECT_EQ(testing::readFile(dir / "one.bmp"), Bytes(3, 6));
     EXPECT_EQ(fs::hard_link_count(dir / "two.bmp"), 2u);
