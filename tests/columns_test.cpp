@@ -69,7 +69,10 @@ TEST(ColumnRenderer, DrawsTheSamePixelsAsTheReference) {
         const int width = pick(0, 1) == 0 ? pick(1, 1000)
                                           : static_cast<int>(std::exp(std::uniform_real_distribution<double>(0, 6.9)(random)));
         const int height = pick(0, 9) == 0 ? pick(1, 2) : pick(1, 600);
-        const auto samples = randomSamples(&random, bits, frames * channels);
+        auto samples = randomSamples(&random, bits, frames * channels);
+        // Now and then a body that ends in part of a frame, as some files do:
+        // a range cut to the end of the data holds the whole frames only.
+        if (pick(0, 3) == 0) samples.resize(samples.size() + static_cast<std::size_t>(pick(0, channels * bits / 8 - 1)));
         const int channel = channels == 2 ? pick(0, 1) : 0;  // the channels a run pictures
         const int dataSize = static_cast<int>(samples.size());
         // One byte per second: start and length are byte offsets, unaligned

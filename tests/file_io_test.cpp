@@ -299,12 +299,11 @@ std::vector<std::string> namesIn(const fs::path& dir) {
     return names;
 }
 
-bool runsAsRoot() {
-#ifdef _WIN32
-    return false;
-#else
-    return geteuid() == 0;
-#endif
+// Whether the system lets this process write the file at `path` (root may
+// where others may not, and so may Wine run by root); canMakeFileIn below,
+// the same for making a file in a folder.
+bool canWrite(const fs::path& path) {
+    return OwnedFile(std::fopen(path.string().c_str(), "r+b")) != nullptr;
 }
 
 TEST(Replacement, ReplacesAFileWholeOrLeavesItAsItWas) {
@@ -342,7 +341,10 @@ TEST(Replacement, RefusesANameThatCannotBeWrittenBeforeWritingAnything) {
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"folder.bmp"});
     testing::writeFile(dir / "kept.bmp", Bytes(6, 7));
     fs::permissions(dir / "kept.bmp", fs::perms::owner_read);
-    if (runsAsRoot()) GTEST_SKIP() << "root writes a file that is read-only to others";
+    if (canWrite(dir / "kept.bmp")) {
+        fs::permissions(dir / "kept.bmp", fs::perms::owner_all);
+        GTEST_SKIP() << "this process may write a read-only file (it runs as root)";
+    }
     EXPECT_EQ(replaceWith(dir / "kept.bmp", Bytes(3, 1)), -1);
     fs::permissions(dir / "kept.bmp", fs::perms::owner_all);
     EXPECT_EQ(testing::readFile(dir / "kept.bmp"), Bytes(6, 7));
@@ -361,7 +363,9 @@ TEST(Replacement, WritesInPlaceThroughLinks) {
     EXPECT_EQ(testing::readFile(dir / "target.bmp"), Bytes(2, 5));
 
     testing::writeFile(dir / "one.bmp", Bytes(8, 1));
-    fs::create_hard_link(dir / "one.bmp", dir / "two.bmp");
+    std::error_code linked;
+    fs::create_hard_link(dir / "one.bmp", dir / "two.bmp", linked);
+    if (linked) GTEST_SKIP() << "no hard links on this system: " << linked.message();
     EXPECT_EQ(replaceWith(dir / "two.bmp", Bytes(3, 6)), 0);
     EXPECT_EQ(testing::readFile(dir / "one.bmp"), Bytes(3, 6));
     EXPECT_EQ(fs::hard_link_count(dir / "two.bmp"), 2u);
@@ -378,13 +382,23 @@ TEST(Replacement, GivesAReplacedFileTheModeOfANewOne) {
     EXPECT_EQ(fs::status(dir / "old.bmp").permissions(), fresh);
 }
 
+bool canMakeFileIn(const fs::path& folder) {
+    const fs::path probe = folder / "probe";
+    const bool made = OwnedFile(std::fopen(probe.string().c_str(), "wb")) != nullptr;
+    fs::remove(probe);
+    return made;
+}
+
 TEST(Replacement, WritesInPlaceWhereTheFolderTakesNoNewFile) {
-    if (runsAsRoot()) GTEST_SKIP() << "root makes files in a folder that is read-only to others";
     ScratchDir dir;
     const fs::path locked = dir / "locked";
     fs::create_directory(locked);
     testing::writeFile(locked / "p.bmp", Bytes(8, 1));
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    if (canMakeFileIn(locked)) {
+        fs::permissions(locked, fs::perms::owner_all);
+        GTEST_SKIP() << "this process may make files in a read-only folder (it runs as root)";
+    }
     EXPECT_EQ(replaceWith(locked / "p.bmp", Bytes(3, 4)), 0);
     EXPECT_EQ(replaceWith(locked / "q.bmp", Bytes(3, 4)), -1);
     fs::permissions(locked, fs::perms::owner_all);

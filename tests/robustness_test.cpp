@@ -680,6 +680,37 @@ TEST(HostileInput, DeclaredSizesDoNotDecideTheMemoryTaken) {
 #endif
 }
 
+TEST(HostileInput, AVeryWidePictureTakesTheMemoryOfItsFramesAndPicture) {
+#ifdef __EMSCRIPTEN__
+    GTEST_SKIP() << "WebAssembly cannot start a child with a capped address space (see above)";
+#else
+    // 1.5 M stereo frames (6 MB) drawn 5 000 000 pixels wide: half a frame
+    // per column, where column summaries would take 36 MB and more, past
+    // the cap (and past the sanitizer build's 16 MiB for one block). The
+    // run holds the range's frames and a picture row of 15 MB instead, and
+    // draws under the cap what it draws without one.
+    Bytes samples;
+    for (int i = 0; i < 1500000; ++i) {
+        testing::appendLe16(&samples, static_cast<std::uint16_t>(std::int64_t{i} * 7919 % 65536));
+        testing::appendLe16(&samples, static_cast<std::uint16_t>(std::int64_t{i} * 104729 % 65536));
+    }
+    ScratchDir dir;
+    testing::writeFile(dir / "in.wav", testing::pcmWave(2, 44100, 16, samples));
+    const std::vector<std::string> args = {"in.wav", "0", "1000", "5000000", "1"};
+    const ChildRun free = runChild(dir.path(), args, false);
+    ASSERT_EQ(free.status, 0) << free.err;
+    const Bytes left = testing::readFile(dir / "leftWave.bmp");
+    const Bytes right = testing::readFile(dir / "rightWave.bmp");
+    removePictures(dir.path());
+    const ChildRun capped = runChild(dir.path(), args, true);
+    EXPECT_EQ(capped.status, 0) << capped.err;
+    EXPECT_EQ(capped.out, free.out);
+    EXPECT_EQ(capped.err, free.err);
+    EXPECT_TRUE(testing::readFile(dir / "leftWave.bmp") == left);
+    EXPECT_TRUE(testing::readFile(dir / "rightWave.bmp") == right);
+#endif
+}
+
 // The stream tests start korvane as a child fed by a shell pipeline and
 // measure it; WebAssembly has no child processes of its own (see above).
 #ifndef __EMSCRIPTEN__

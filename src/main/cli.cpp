@@ -67,30 +67,31 @@ int runConversion(int argc, char* argv[], Renderer renderer, ConvRecord* record)
     return 0;
 }
 
+// Every buffer an input sizes is taken with a checked allocation that fails
+// with the memory text. What remains are a few small strings (names, and on
+// Windows the command line); should even one of them not be had, the run
+// ends as any other that runs out of memory, not with an exception.
+int runGuarded(int argc, char* argv[], Renderer renderer) {
+#if defined(__cpp_exceptions)
+    try {
+#endif
+        ConvRecord record;
+        return runConversion(argc, argv, renderer, &record);
+#if defined(__cpp_exceptions)
+    } catch (const std::bad_alloc&) {
+        sayErr(text::kNoMemory);
+        return -1;
+    }
+#endif
+}
+
 }  // namespace
 
 void printUsage() { sayErr(text::kUsage); }
 
 int runCommand(int argc, char* argv[], Renderer renderer) {
     prepareConsole();
-    int status = -1;
-    {
-        // Every buffer an input sizes is taken with a checked allocation
-        // that fails with the memory text. What remains are a few small
-        // strings (names); should even one of them not be had, the run ends
-        // as any other that runs out of memory.
-#if defined(__cpp_exceptions)
-        try {
-#endif
-            ConvRecord record;
-            status = runConversion(argc, argv, renderer, &record);
-#if defined(__cpp_exceptions)
-        } catch (const std::bad_alloc&) {
-            sayErr(text::kNoMemory);
-            status = -1;
-        }
-#endif
-    }
+    const int status = runGuarded(argc, argv, renderer);
     std::fflush(stdout);
     return status;
 }
@@ -98,16 +99,22 @@ int runCommand(int argc, char* argv[], Renderer renderer) {
 #ifdef _WIN32
 int runWideCommand(int argc, wchar_t* argv[], Renderer renderer) {
     std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string utf8(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-        if (size > 0) WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, utf8.data(), size, nullptr, nullptr);
-        utf8.resize(utf8.size() - 1);  // the terminating zero
-        arguments.push_back(utf8);
-    }
     std::vector<char*> pointers;
-    for (std::string& a : arguments) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
+    try {
+        for (int i = 0; i < argc; ++i) {
+            const int size = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+            std::string utf8(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+            if (size > 0) WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, utf8.data(), size, nullptr, nullptr);
+            utf8.resize(utf8.size() - 1);  // the terminating zero
+            arguments.push_back(utf8);
+        }
+        for (std::string& a : arguments) pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+    } catch (const std::bad_alloc&) {
+        prepareConsole();
+        sayErr(text::kNoMemory);
+        return -1;
+    }
     return runCommand(argc, pointers.data(), renderer);
 }
 #endif

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "console/console.h"
 #include "render/raster.h"
@@ -121,20 +122,21 @@ std::int64_t columnCountOf(std::int64_t frames, float xStep) {
 
 int beginColumnScan(ColumnScan* scan, const SampleLayout& layout, std::int64_t frames, std::int32_t width,
                     int channelCount) {
-    *scan = ColumnScan{};
-    scan->layout = layout;
-    scan->frames = frames;
-    scan->xStep = xStepFor(width, frames);
-    scan->channelCount = channelCount;
-    scan->columnsHeld = columnCountOf(frames, scan->xStep);
-    if (scan->columnsHeld == 0) return 0;
-    for (int c = 0; c < channelCount; ++c) {
-        scan->columns[c] = allocateArray<ColumnSummary>(scan->columnsHeld);
-        if (scan->columns[c] == nullptr) {
+    ColumnScan fresh;
+    fresh.layout = layout;
+    fresh.frames = frames;
+    fresh.xStep = xStepFor(width, frames);
+    fresh.channelCount = channelCount;
+    fresh.columnsHeld = columnCountOf(frames, fresh.xStep);
+    for (int c = 0; c < std::min(channelCount, kPicturedChannels) && fresh.columnsHeld > 0; ++c) {
+        fresh.columns[c] = allocateArray<ColumnSummary>(fresh.columnsHeld);
+        if (fresh.columns[c] == nullptr) {
+            *scan = ColumnScan{};
             sayErr(text::kNoMemory);
             return -1;
         }
     }
+    *scan = std::move(fresh);
     return 0;
 }
 

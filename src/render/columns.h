@@ -34,6 +34,8 @@ struct ColumnSummary {
 // the range spreads over.
 // (clang-tidy 14 takes the loop variable __i0 that the compiler names in
 // the implicit copy of `current` for one declared here.)
+inline constexpr int kPicturedChannels = 2;
+
 struct ColumnScan {  // NOLINT(bugprone-reserved-identifier)
     SampleLayout layout{};
     std::int64_t frames = 0;    // frames in the range
@@ -41,8 +43,8 @@ struct ColumnScan {  // NOLINT(bugprone-reserved-identifier)
     int channelCount = 1;
     std::int64_t frame = 0;     // the next frame to be fed
     std::int64_t runEnd = 0;    // the first frame of the next column
-    ColumnSummary current[2]{};
-    HeapArray<ColumnSummary> columns[2];  // the finished columns, per channel
+    ColumnSummary current[kPicturedChannels]{};
+    HeapArray<ColumnSummary> columns[kPicturedChannels];  // the finished columns, per channel
     std::int64_t columnCount = 0;         // finished so far
     std::int64_t columnsHeld = 0;         // room in each array
 };
