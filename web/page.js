@@ -200,7 +200,13 @@ document.addEventListener('drop', (event) => {
     $('input').value = '';
     choose({ folder: entry.name });
   } else {
-    $('input').files = transfer.files;
+    // The input shows the dropped file's name where the browser lets a
+    // script set it; the page keeps the file either way.
+    try {
+      $('input').files = transfer.files;
+    } catch {
+      $('input').value = '';
+    }
     choose({ file: transfer.files[0] });
   }
 });
