@@ -142,6 +142,39 @@ export async function navigatorChecks(check, { page, inputs, runNative, convert,
     return found;
   });
 
+  await check('typed seconds move the band, other text hides it; typing while the overview is drawn stays; Whole file',
+    async () => {
+      const found = [];
+      const band = () => page.$eval('#overview .band',
+        (b) => ({ hidden: b.hidden, left: b.style.left, width: b.style.width }));
+      const typeField = async (id, text) => {
+        await page.$eval(`#${id}`, (el) => { el.value = ''; });
+        await page.type(`#${id}`, text);
+      };
+      await choose(inputs.long);
+      await typeField('start', '30');
+      await typeField('length', '15');
+      const shown = await band();
+      found.push(...expect(!shown.hidden && shown.left === '50%' && shown.width === '25%', `band ${JSON.stringify(shown)}`));
+      await typeField('start', '1.5s');
+      found.push(...expect((await band()).hidden, 'the band stays for "1.5s"'));
+      // A file whose overview takes seconds: what is typed meanwhile stays.
+      await page.$eval('#input', (el) => { el.value = ''; });
+      await (await page.$('#input')).uploadFile(inputs.silence);
+      await typeField('start', '7');
+      await typeField('length', '3');
+      const busy = await page.$eval('#overview', (el) => el.getAttribute('aria-busy'));
+      await overviewDone(page);
+      const after = await fields();
+      found.push(...expect(busy === 'true' && after.start === '7' && after.length === '3',
+        `typed while the overview was ${busy === 'true' ? '' : 'not '}drawn: ${JSON.stringify(after)}`));
+      await page.click('#whole');
+      const whole = await fields();
+      const seconds = (await page.$eval('#overview', (el) => el.dataset.args)).split(' ')[1];
+      found.push(...expect(whole.start === '0' && whole.length === seconds, `Whole file: ${JSON.stringify(whole)}`));
+      return found;
+    });
+
   await check('an empty START or LENGTH, or a width without a height, is refused beside the field; nothing runs',
     async () => {
       await choose(inputs.chirp);
