@@ -11,7 +11,7 @@ const KorvaneResults = (() => {
 
   const decode = (runs, stream) => runs.filter((r) => !stream || r.stream === stream)
     .map((r) => shiftJis.decode(r.bytes)).join('');
-  const pictureUrl = (p) => URL.createObjectURL(new Blob([p.bytes], { type: 'image/bmp' }));
+  const pictureUrl = (p) => URL.createObjectURL(p.blob);
 
   function clearResults() {
     for (const url of urls) URL.revokeObjectURL(url);
@@ -53,9 +53,8 @@ const KorvaneResults = (() => {
     link.href = url;
     link.download = picture.name;
     link.textContent = picture.name;
-    const view = new DataView(picture.bytes.buffer, picture.bytes.byteOffset, picture.bytes.byteLength);
-    const [width, height] = picture.bytes.length < 26 ? [0, 0] : [view.getInt32(18, true), view.getInt32(22, true)];
-    caption.append(link, ` (${width} × ${height}, ${picture.bytes.length} バイト / bytes)`);
+    const { width, height } = picture;
+    caption.append(link, ` (${width} × ${height}, ${picture.blob.size} バイト / bytes)`);
     figure.append(caption);
     $('pictures').append(figure);
     if (width <= 0 || height <= 0) return null;

@@ -18,6 +18,8 @@
 // Messages to the page:
 //   { type: 'progress', id, done }            a fraction, 0 to 1
 //   { type: 'result', id, status, aborted, runs, pictures, ... }
+//       runs: the console texts, { stream: 'out' or 'err', bytes };
+//       pictures: { name, blob, width, height }, in the order written
 'use strict';
 
 // The names korvane gives its pictures. The input is made visible in the
@@ -68,8 +70,14 @@ function reportedByteRate(runs) {
 // one window is held. A file the browser can no longer read (removed or
 // changed since it was chosen) gives the program a read error, which it
 // reports as it would any other.
+//
+// A file's first bytes (its headers) are kept for the worker's later runs
+// on the same file, as the overview's runs and the conversions after them
+// all begin there: a chosen file is a snapshot, whose bytes do not change
+// (the browser refuses to read one that changed on the disk).
 const WINDOW_BYTES = 16 * 1024 * 1024;
 const EXTRA_BYTES = 64 * 1024;
+const firstBytes = new WeakMap();
 
 function fileReads(workerfs, FS, onRead) {
   const reader = new FileReaderSync();
@@ -83,6 +91,11 @@ function fileReads(workerfs, FS, onRead) {
     if (position >= size) return 0;
     const end = Math.min(size, position + length);
     streak = position === nextRead ? streak + length : 0;
+    const kept = firstBytes.get(stream.node.contents);
+    if ((position < at || end > at + held.length) && kept && end <= kept.length) {
+      at = 0;
+      held = kept;
+    }
     if (position < at || end > at + held.length) {
       const want = streak > 0 ? Math.max(length, Math.min(WINDOW_BYTES, streak)) : length + EXTRA_BYTES;
       const started = performance.now();
@@ -97,6 +110,7 @@ function fileReads(workerfs, FS, onRead) {
       }
       stats.requests += 1;
       stats.requestMs += performance.now() - started;
+      if (position === 0 && !kept) firstBytes.set(stream.node.contents, held);
     }
     const copied = performance.now();
     buffer.set(held.subarray(position - at, end - at), offset);
@@ -234,11 +248,16 @@ async function run({ id, input, args, total }) {
 
   // The pictures this run wrote under their own names, in order; a file
   // that was there before, or one left under a passing name, is not one.
+  // Each goes to the page as a Blob made here, away from the page's thread,
+  // with its size as its own header gives it (bytes 18 and 22).
   const pictures = [];
   if (aborted === null && status === 0) {
     for (const written of writes.names()) {
       if (!PICTURE_NAMES.includes(written)) continue;
-      pictures.push({ name: written, bytes: FS.readFile(`${WORK_DIR}/${written}`) });
+      const bytes = FS.readFile(`${WORK_DIR}/${written}`);
+      const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+      const [width, height] = bytes.length < 26 ? [0, 0] : [view.getInt32(18, true), view.getInt32(22, true)];
+      pictures.push({ name: written, blob: new Blob([bytes], { type: 'image/bmp' }), width, height });
     }
   }
   return {
@@ -267,6 +286,5 @@ onmessage = async (event) => {
   }
   result.type = 'result';
   result.id = message.id;
-  const transfer = [...result.runs.map((r) => r.bytes.buffer), ...result.pictures.map((p) => p.bytes.buffer)];
-  postMessage(result, transfer);
+  postMessage(result, result.runs.map((r) => r.bytes.buffer));
 };
