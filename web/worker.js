@@ -3,11 +3,10 @@
 // korvane.js (which defines createKorvane) followed by this file, started by
 // the page from a blob: URL; the page then hands it the compiled module.
 //
-// Each run gets a fresh instance of the module and calls its main once:
-// nothing survives from one run to the next. The user's file is mounted
-// read-only where it lies (WORKERFS, with reads of its own below); the
-// program runs in an in-memory folder, where it finds its input under the
-// file's own name and writes its pictures.
+// Each run gets a fresh instance of the module and calls its main once. The
+// user's file is mounted read-only where it lies (WORKERFS, with reads of
+// its own below); the program runs in an in-memory folder, where it finds
+// its input under the file's own name and writes its pictures.
 //
 // Messages from the page:
 //   { type: 'module', module }   the compiled korvane.wasm, once
@@ -167,32 +166,41 @@ function watchWrites(FS) {
   };
 }
 
-async function run({ id, input, args, total }) {
-  const received = performance.now();
-  const texts = byteCollector();
-  let memory = null;
-  let exitCode = null;
-  const runtimeMessages = [];
-  const korvane = await createKorvane({
+// A fresh instance of the module, with what it prints and how it ended.
+// The next run's instance is made while the worker waits, so that a run
+// starts at once; no instance serves two runs.
+function freshInstance() {
+  const state = { texts: byteCollector(), memory: null, exitCode: null, runtimeMessages: [] };
+  state.ready = createKorvane({
     thisProgram: 'korvane',
     noInitialRun: true,
     stdin: () => null,
-    stdout: texts.out,
-    stderr: texts.err,
+    stdout: state.texts.out,
+    stderr: state.texts.err,
     // The runtime's own messages (an abort's reason): the program's texts
     // come through stdout and stderr above.
     print: () => {},
-    printErr: (text) => { runtimeMessages.push(text); },
-    onExit: (code) => { exitCode = code; },
+    printErr: (text) => { state.runtimeMessages.push(text); },
+    onExit: (code) => { state.exitCode = code; },
     instantiateWasm(imports, receive) {
       WebAssembly.instantiate(compiled, imports).then((instance) => {
         // The memory is exported under a shortened name.
-        memory = Object.values(instance.exports).find((e) => e instanceof WebAssembly.Memory) ?? null;
+        state.memory = Object.values(instance.exports).find((e) => e instanceof WebAssembly.Memory) ?? null;
         receive(instance, compiled);
       });
       return {};
     },
   });
+  state.ready.catch(() => {});
+  return state;
+}
+let nextInstance = null;
+async function run({ id, input, args, total }) {
+  const received = performance.now();
+  const state = nextInstance ?? freshInstance();
+  nextInstance = null;
+  const { texts, runtimeMessages } = state;
+  const korvane = await state.ready;
   const FS = korvane.FS;
 
   // Progress: the share of the bytes to read that the program has been given.
@@ -242,7 +250,7 @@ async function run({ id, input, args, total }) {
   } catch (e) {
     aborted = [...runtimeMessages, String(e && e.message ? e.message : e)].join('\n');
   }
-  if (exitCode !== null) status = exitCode;
+  if (state.exitCode !== null) status = state.exitCode;
   const milliseconds = performance.now() - started;
   writes.stop();
 
@@ -267,7 +275,7 @@ async function run({ id, input, args, total }) {
     pictures,
     milliseconds,
     setupMilliseconds,
-    memoryBytes: memory ? memory.buffer.byteLength : null,
+    memoryBytes: state.memory ? state.memory.buffer.byteLength : null,
     reads: stats,
   };
 }
@@ -276,6 +284,7 @@ onmessage = async (event) => {
   const message = event.data;
   if (message.type === 'module') {
     compiled = message.module;
+    nextInstance = freshInstance();
     return;
   }
   let result;
@@ -287,4 +296,6 @@ onmessage = async (event) => {
   result.type = 'result';
   result.id = message.id;
   postMessage(result, result.runs.map((r) => r.bytes.buffer));
+  // Made a moment later, not while the page shows this run's pictures.
+  setTimeout(() => { nextInstance ??= freshInstance(); }, 200);
 };
