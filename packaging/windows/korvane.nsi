@@ -141,6 +141,9 @@ Section "korvane"
   File "${STAGE}/docs/example-left.png"
   File "${STAGE}/docs/example-right.png"
   File "${STAGE}/docs/web.png"
+  ; The example file the READMEs and the manual pages use.
+  SetOutPath "$INSTDIR\examples"
+  File "${STAGE}/examples/chirp.wav"
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
@@ -192,9 +195,11 @@ Section "Uninstall"
   Delete "$INSTDIR\docs\example-left.png"
   Delete "$INSTDIR\docs\example-right.png"
   Delete "$INSTDIR\docs\web.png"
+  Delete "$INSTDIR\examples\chirp.wav"
   Delete "$INSTDIR\uninstall.exe"
   ; Only when empty: the user may have put files of their own there.
   RMDir "$INSTDIR\docs"
+  RMDir "$INSTDIR\examples"
   RMDir "$INSTDIR"
 
   !insertmacro READ_USER_PATH $0
