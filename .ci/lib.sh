@@ -90,3 +90,38 @@ print_summary() {
   if ((skipped)); then echo "$skipped tests skipped, not counted as passed (listed in their suites' output)"; fi
   echo "$passed passed, $failed failed"
 }
+
+# The README's commands for Debian 12 are each one line of the form
+#   sudo apt-get install -y PACKAGES && COMMAND
+# which a user types as it is, leaving out `sudo` as root. CI runs them from
+# the README, so that what it runs and what the README says cannot drift.
+korvane_readme="$(dirname "${BASH_SOURCE[0]}")/../README.md"
+
+# readme_command START: prints the README's command whose COMMAND begins
+# with START (there must be exactly one), as written.
+readme_command() {
+  local start=$1 line found=""
+  while IFS= read -r line; do
+    [[ $line == "sudo apt-get install -y "* && ${line#* && } == "$start"* ]] || continue
+    [ -z "$found" ] || fail "README.md has two commands that begin, after their install, with: $start"
+    found=$line
+  done <"$korvane_readme"
+  [ -n "$found" ] || fail "README.md has no command 'sudo apt-get install -y PACKAGES && $start...'"
+  printf '%s\n' "$found"
+}
+
+# after_install COMMAND: what a README command does after its install.
+after_install() {
+  printf '%s\n' "${1#* && }"
+}
+
+# as_this_user COMMAND: the command as this user types it: as root, without
+# `sudo`, as the README says.
+as_this_user() {
+  if [ "$(id -u)" -eq 0 ]; then printf '%s\n' "${1#sudo }"; else printf '%s\n' "$1"; fi
+}
+
+# readme_packages: every package that a README command installs, one a line.
+readme_packages() {
+  sed -n 's/^sudo apt-get install -y \([^&]*[^& ]\) && .*/\1/p' "$korvane_readme" | tr ' ' '\n' | sort -u
+}

@@ -13,6 +13,7 @@
 #ifndef _WIN32
 #include <cctype>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,26 +143,67 @@ std::string testNameOf(const ::testing::TestParamInfo<const char*>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Documents, DocumentExamples, ::testing::ValuesIn(kDocuments), testNameOf);
 
+// The READMEs' commands for Debian 12 are each one line, `sudo apt-get
+// install -y PACKAGES && COMMAND`, which works as written on a fresh system
+// (as root, without sudo). Every such line, split at its first `&&`.
+struct ReadmeCommand {
+    std::vector<std::string> packages;
+    std::string command;  // what follows the install
+};
+
+std::vector<ReadmeCommand> readmeCommandsOf(const std::string& document) {
+    const std::string install = "sudo apt-get install -y ";
+    std::vector<ReadmeCommand> commands;
+    for (const std::string& line : testing::everyLine(readText(fs::path(KORVANE_SOURCE_DIR) / document))) {
+        if (line.rfind(install, 0) != 0) continue;
+        const std::size_t end = line.find(" && ");
+        if (end == std::string::npos) {
+            ADD_FAILURE() << document << ": an install that is not followed by a command: " << line;
+            continue;
+        }
+        ReadmeCommand c;
+        std::istringstream names(line.substr(install.size(), end - install.size()));
+        for (std::string name; names >> name;) c.packages.push_back(name);
+        c.command = line.substr(end + 4);
+        commands.push_back(c);
+    }
+    return commands;
+}
+
 // The READMEs give two commands to type one after the other: the first
 // builds korvane and draws the example, the second builds everything and
-// runs the tests. CI runs the first as it is written, finding it by its
-// start; after the build, the rest of it must draw both pictures into out/,
-// print the example's output, and leave the shell where it was, or the
-// second command, typed next, would not find the sources.
+// runs the tests; each installs first what it needs on a fresh Debian 12
+// (make too, which cmake only recommends, and GoogleTest for the tests).
+// CI runs them from README.md (.ci/run, .ci/reproducible), finding each by
+// the start of its command; after the build, the rest of the first must
+// draw both pictures into out/, print the example's output, and leave the
+// shell where it was, or the second command, typed next, would not find the
+// sources.
 class QuickStart : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(QuickStart, DrawsTheExampleAndLeavesTheShellWhereItWas) {
     const std::string document = GetParam();
     const std::string mainJob = "cmake --preset release && cmake --build --preset release --target korvane && ";
     const std::string tests = "cmake --preset release && cmake --build --preset release && ctest --preset release";
+    const std::vector<std::string> buildNeeds = {"cmake", "g++", "make"};
+    const std::vector<std::string> testNeeds = {"cmake", "g++", "make", "libgtest-dev"};
     std::string rest;
     bool testCommand = false;
-    for (const std::string& line : testing::everyLine(readText(fs::path(KORVANE_SOURCE_DIR) / document))) {
-        if (rest.empty() && line.rfind(mainJob, 0) == 0) rest = line.substr(mainJob.size());
-        testCommand = testCommand || line == tests;
+    for (const ReadmeCommand& c : readmeCommandsOf(document)) {
+        if (c.command.rfind(mainJob, 0) == 0) {
+            EXPECT_TRUE(rest.empty()) << document << " has two commands starting `" << mainJob << "`";
+            EXPECT_EQ(c.packages, buildNeeds) << document << ": what the first command installs";
+            rest = c.command.substr(mainJob.size());
+        }
+        if (c.command == tests) {
+            EXPECT_FALSE(testCommand) << document << " has two commands `" << tests << "`";
+            EXPECT_EQ(c.packages, testNeeds) << document << ": what the test command installs";
+            testCommand = true;
+        }
     }
-    EXPECT_TRUE(testCommand) << document << " has no line `" << tests << "`";
-    ASSERT_FALSE(rest.empty()) << document << " has no line starting `" << mainJob << "`";
+    EXPECT_TRUE(testCommand) << document << " has no line `sudo apt-get install -y ... && " << tests << "`";
+    ASSERT_FALSE(rest.empty()) << document << " has no line starting `sudo apt-get install -y ... && " << mainJob
+                               << "`";
 
     // The layout the command expects after the build: the example in
     // examples/, and build/release/korvane (the built program, under the
@@ -182,6 +224,18 @@ TEST_P(QuickStart, DrawsTheExampleAndLeavesTheShellWhereItWas) {
     EXPECT_TRUE(fs::exists(dir / "out" / "leftWave.bmp"));
     EXPECT_TRUE(fs::exists(dir / "out" / "rightWave.bmp"));
     EXPECT_TRUE(fs::exists(dir / "shell-was-here")) << "the command leaves the shell in another folder: " << rest;
+}
+
+// Both READMEs give the same commands, in the same order: CI runs those of
+// README.md.
+TEST(ReadmeCommands, AreTheSameInBothReadmes) {
+    const std::vector<ReadmeCommand> english = readmeCommandsOf("README.md");
+    const std::vector<ReadmeCommand> japanese = readmeCommandsOf("README.ja.md");
+    ASSERT_EQ(japanese.size(), english.size());
+    for (std::size_t i = 0; i < english.size(); ++i) {
+        EXPECT_EQ(japanese[i].packages, english[i].packages) << english[i].command;
+        EXPECT_EQ(japanese[i].command, english[i].command);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Readmes, QuickStart, ::testing::Values("README.md", "README.ja.md"), testNameOf);
