@@ -9,7 +9,8 @@
 #   - on Windows, beside the READMEs (the .zip, and the installer, which also
 #     puts it in its Start-menu folder).
 # Without Emscripten (Debian package emscripten) the program and the
-# packages are made without the page, and configuring says so once.
+# packages are made without the page, and configuring says so once (a
+# status line, not a warning: building the program alone needs no page).
 # KORVANE_PAGE=OFF leaves it out on purpose (the presets that make no
 # packages).
 
@@ -28,8 +29,8 @@ endif()
 
 find_program(KORVANE_EMCMAKE emcmake)
 if(NOT KORVANE_EMCMAKE)
-  message(WARNING "Emscripten was not found (Debian package emscripten): korvane and its packages are made "
-                  "without the page, korvane.html. Install it and configure again to have it.")
+  message(STATUS "Emscripten was not found (Debian package emscripten): korvane and its packages are made "
+                 "without the page, korvane.html. Install it and configure again to have it.")
   return()
 endif()
 
