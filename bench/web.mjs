@@ -1,13 +1,23 @@
 // Benchmark of the web page: korvane compiled to WebAssembly, run by the page
-// in headless chromium, on an hour of 16-bit stereo sound, beside the Linux
-// build on the same file. Prints figures only; it is not a test.
+// in headless chromium on an hour of 16-bit stereo sound, against a fixed
+// read floor in the same browser: a worker that only reads the same file
+// through FileReaderSync in 16 MiB windows and touches one byte of each.
+// The cases take turns, run after run, so that a slow spell of the machine
+// falls on all of them. Prints figures only; it is not a test.
 //
-//   node bench/web.mjs [WEB_DIR [NATIVE_KORVANE [BIG_WAV]]]
+//   node bench/web.mjs [--runs N] [WEB_DIR [NATIVE_KORVANE [BIG_WAV]]]
 //
-// Defaults: build/wasm/web, build/release/korvane, and
+// Defaults: 5 runs, build/wasm/web, build/release/korvane, and
 // $KORVANE_BENCH_DIR/big.wav (else /tmp/korvane-bench/big.wav), which
 // bench/run makes (or: make_wave big.wav 3600 2 16, from bench/make_wave.cpp).
 // Needs the browser test's packages: `npm ci` in tests/browser.
+//
+// Cases: the floor; the page's overview (from choosing the file to its
+// strips decoded; skipped for a page without one); the whole hour
+// converted (0 3600) and 1.1 s from its middle (1800 1.1), each from the
+// click on Convert to the pictures decoded. The page's times are taken in
+// the page, so that the driver's round trips do not count. The native
+// build runs the same two ranges.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -16,11 +26,17 @@ import { fileURLToPath } from 'node:url';
 import { convertThroughPage, launchChromium, servePage } from '../tests/browser/harness.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const webDir = path.resolve(process.argv[2] ?? path.join(repo, 'build/wasm/web'));
-const native = path.resolve(process.argv[3] ?? path.join(repo, 'build/release/korvane'));
-const big = path.resolve(process.argv[4] ??
+const argv = process.argv.slice(2);
+let RUNS = 5;
+if (argv[0] === '--runs') {
+  RUNS = Number(argv[1]);
+  argv.splice(0, 2);
+  if (!Number.isInteger(RUNS) || RUNS < 1) throw new Error('--runs needs a whole number from 1');
+}
+const webDir = path.resolve(argv[0] ?? path.join(repo, 'build/wasm/web'));
+const native = path.resolve(argv[1] ?? path.join(repo, 'build/release/korvane'));
+const big = path.resolve(argv[2] ??
   path.join(process.env.KORVANE_BENCH_DIR ?? '/tmp/korvane-bench', 'big.wav'));
-const RUNS = 3;
 if (!fs.existsSync(big)) {
   console.error(`bench/web: ${big} is missing; make it with bench/run, or make_wave ${big} 3600 2 16`);
   process.exit(1);
@@ -29,7 +45,6 @@ if (!fs.existsSync(big)) {
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'korvane-web-bench-'));
-const cases = [['1.1 s from 1800 s', ['1800', '1.1']], ['the whole hour', ['0', '3600']]];
 
 // The Linux build: wall time and peak resident memory, by GNU time.
 function nativeRun(args) {
@@ -40,32 +55,138 @@ function nativeRun(args) {
   return { ms: seconds * 1000, bytes: kib * 1024 };
 }
 
+// The read floor: a worker of a blank page that reads the file as the page's
+// worker could at best, and nothing else.
+const FLOOR_WORKER = `
+onmessage = (event) => {
+  const file = event.data;
+  const reader = new FileReaderSync();
+  const WINDOW = 16 * 1024 * 1024;
+  const started = performance.now();
+  let touched = 0;
+  for (let at = 0; at < file.size; at += WINDOW) {
+    const bytes = new Uint8Array(reader.readAsArrayBuffer(file.slice(at, Math.min(file.size, at + WINDOW))));
+    touched += bytes[0];
+  }
+  postMessage({ ms: performance.now() - started, touched });
+};`;
+
+async function floorPage(browser) {
+  const page = await browser.newPage();
+  await page.setContent('<input type="file" id="file">');
+  await (await page.$('#file')).uploadFile(big);
+  await page.evaluate((source) => {
+    window.floorWorker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+  }, FLOOR_WORKER);
+  return async () => {
+    const started = performance.now();
+    const r = await page.evaluate(() => new Promise((resolve) => {
+      window.floorWorker.onmessage = (event) => resolve(event.data);
+      window.floorWorker.postMessage(document.getElementById('file').files[0]);
+    }));
+    return { ms: performance.now() - started, inWorker: r.ms };
+  };
+}
+
+// The page's overview, from choosing the file to its strips decoded: null
+// for a page that has none.
+// Timed in the page, from the input's change event to the strips decoded.
+async function overviewOf(page) {
+  if (!await page.$('#overview')) return null;
+  // Emptied first: choosing the file the input already holds is no change.
+  await page.$eval('#input', (el) => { el.value = ''; });
+  await page.evaluate(() => {
+    const overview = document.getElementById('overview');
+    delete overview.dataset.args;
+    window.korvaneOverviewTime = new Promise((resolve) => {
+      let chosen = 0;
+      document.getElementById('input').addEventListener('change', () => { chosen = performance.now(); },
+        { once: true, capture: true });
+      const observer = new MutationObserver(async () => {
+        if (!overview.dataset.args) return;
+        observer.disconnect();
+        await Promise.all([...overview.querySelectorAll('img')].map((i) => i.decode().catch(() => {})));
+        resolve(performance.now() - chosen);
+      });
+      observer.observe(overview, { attributes: true, attributeFilter: ['data-args'] });
+    });
+  });
+  await (await page.$('#input')).uploadFile(big);
+  await page.waitForFunction(() => document.getElementById('overview').dataset.args,
+    { timeout: 600000, polling: 'mutation' });
+  return {
+    ms: await page.evaluate(() => window.korvaneOverviewTime),
+    args: await page.$eval('#overview', (el) => el.dataset.args),
+  };
+}
+
+async function conversion(page, start, length) {
+  const total = await convertThroughPage(page, null, { start, length }, { timeout: 600000 });
+  const r = await page.$eval('#status', (el) => ({ status: el.textContent, ...el.dataset }));
+  if (r.status !== '0') throw new Error(`the page's run ended with ${r.status}`);
+  return {
+    ms: total, main: Number(r.milliseconds), setup: Number(r.setupMs), bytes: Number(r.memoryBytes),
+    read: Number(r.readMs), copy: Number(r.copyMs), requests: Number(r.requests),
+  };
+}
+
 const site = await servePage(webDir);
 const browser = await launchChromium(fs.mkdtempSync(path.join(scratch, 'profile-')));
+const floor = await floorPage(browser);
 const page = await browser.newPage();
+await page.setViewport({ width: 1000, height: 900 });
 await page.goto(`${site.origin}/`, { waitUntil: 'load' });
+// The file is chosen once (and its overview drawn) before the timed runs.
+const hasOverview = (await overviewOf(page)) !== null;
+if (!hasOverview) await (await page.$('#input')).uploadFile(big);
 
 console.log(`korvane web benchmark, ${new Date().toISOString().slice(0, 16)} UTC, ${os.cpus().length} CPUs, ` +
   `load average ${os.loadavg().map((x) => x.toFixed(2)).join(' ')}`);
-console.log(`input: ${big}, ${fs.statSync(big).size} bytes; median of ${RUNS} runs each`);
-for (const [title, [start, length]] of cases) {
-  const web = [];
-  for (let i = 0; i < RUNS; i++) {
-    const clicked = performance.now();
-    await convertThroughPage(page, big, { start, length }, { timeout: 600000 });
-    const total = performance.now() - clicked;
-    const r = await page.$eval('#status', (el) => ({ status: el.textContent, ...el.dataset }));
-    if (r.status !== '0') throw new Error(`the page's run ended with ${r.status}`);
-    web.push({ ms: Number(r.milliseconds), total, bytes: Number(r.memoryBytes) });
+console.log(`input: ${big}, ${fs.statSync(big).size} bytes; median of ${RUNS} runs each, the cases taking turns`);
+const runs = { floor: [], overview: [], hour: [], short: [] };
+let overviewArgs = '';
+for (let i = 0; i < RUNS; i++) {
+  runs.floor.push(await floor());
+  if (hasOverview) {
+    const o = await overviewOf(page);
+    overviewArgs = o.args;
+    runs.overview.push(o);
   }
-  const nat = Array.from({ length: RUNS }, () => nativeRun([start, length]));
-  console.log(`${title} (${start} ${length}):`);
-  console.log(`  page:   main ${median(web.map((w) => w.ms)).toFixed(0)} ms, ` +
-    `click to pictures shown ${median(web.map((w) => w.total)).toFixed(0)} ms, ` +
-    `WebAssembly memory ${mib(Math.max(...web.map((w) => w.bytes)))}`);
-  console.log(`  native: ${median(nat.map((n) => n.ms)).toFixed(0)} ms, ` +
-    `peak resident memory ${mib(Math.max(...nat.map((n) => n.bytes)))}`);
+  runs.hour.push(await conversion(page, '0', '3600'));
+  runs.short.push(await conversion(page, '1800', '1.1'));
+}
+const nat = { hour: [], short: [] };
+for (let i = 0; i < RUNS; i++) {
+  nat.hour.push(nativeRun(['0', '3600']));
+  nat.short.push(nativeRun(['1800', '1.1']));
 }
 await browser.close();
 await site.close();
 fs.rmSync(scratch, { recursive: true, force: true });
+
+const floorMs = median(runs.floor.map((r) => r.ms));
+const line = (title, xs, extra = '') => {
+  const ms = median(xs.map((r) => r.ms));
+  const all = xs.map((r) => r.ms.toFixed(0)).join(' ');
+  console.log(`  ${title.padEnd(40)} ${ms.toFixed(0).padStart(6)} ms  ${(ms / floorMs).toFixed(2)}x floor  (${all})${extra}`);
+};
+console.log('wall time, median (each run):');
+line('read floor (16 MiB windows)', runs.floor,
+  `, in the worker ${median(runs.floor.map((r) => r.inWorker)).toFixed(0)} ms`);
+if (hasOverview) line(`overview (${overviewArgs})`, runs.overview);
+line('whole hour (0 3600), click to pictures', runs.hour,
+  `, main ${median(runs.hour.map((r) => r.main)).toFixed(0)} ms`);
+line('1.1 s (1800 1.1), click to pictures', runs.short,
+  `, main ${median(runs.short.map((r) => r.main)).toFixed(0)} ms, ` +
+  `before main ${median(runs.short.map((r) => r.setup)).toFixed(0)} ms`);
+const hour = (key) => median(runs.hour.map((r) => r[key]));
+if (runs.hour.every((r) => Number.isFinite(r.read))) {
+  console.log(`  whole hour in the worker: main ${hour('main').toFixed(0)} ms = reading ${hour('read').toFixed(0)} ms ` +
+    `(${hour('requests')} requests) + copying into the module ${hour('copy').toFixed(0)} ms + the program ` +
+    `${(hour('main') - hour('read') - hour('copy')).toFixed(0)} ms (medians of each)`);
+}
+console.log(`  WebAssembly memory: ${mib(Math.max(...runs.hour.map((r) => r.bytes)))} (whole hour), ` +
+  `${mib(Math.max(...runs.short.map((r) => r.bytes)))} (1.1 s)`);
+console.log(`native: whole hour ${median(nat.hour.map((n) => n.ms)).toFixed(0)} ms, ` +
+  `1.1 s ${median(nat.short.map((n) => n.ms)).toFixed(0)} ms, ` +
+  `peak resident memory ${mib(Math.max(...nat.hour.map((n) => n.bytes)))}`);

@@ -5,9 +5,10 @@
 # page's own files copied from web/: that folder is the whole site, served
 # as it is by any static server.
 #
-# The module runs in a Web Worker (web/worker.js). Each conversion makes a
-# fresh instance and calls main once, so nothing survives from one run to
-# the next. The user's file is mounted read-only with WORKERFS, and read
+# The module runs in a Web Worker (web/worker.js), started by the page from
+# a blob: URL holding korvane.js and worker.js. Each run makes a fresh
+# instance and calls main once, so nothing survives from one run to the
+# next. The user's file is mounted read-only with WORKERFS, and read
 # where it lies; the pictures go into the in-memory file system, where the
 # worker collects them. FS is exported for those mounts, and for the byte
 # streams that carry the console texts out as the program wrote them.
@@ -15,10 +16,20 @@
 include_guard(GLOBAL)
 
 set(KORVANE_WEB_DIR ${CMAKE_BINARY_DIR}/web)
-set(KORVANE_WEB_PAGE_FILES index.html style.css page.js worker.js icon.svg)
+set(KORVANE_WEB_PAGE_FILES index.html style.css explain.js runner.js results.js overview.js page.js worker.js icon.svg)
 
+# The page's korvane is compiled with WebAssembly SIMD (-msimd128), which
+# every browser the page is meant for runs: the per-column minimum and
+# maximum over the frames become vector instructions, as on x86-64 (see
+# docs/benchmarks.md). The same sources as korvane_core, so the same bytes
+# out; the browser test holds them to the Linux build's.
+get_target_property(korvane_core_sources korvane_core SOURCES)
+add_library(korvane_core_simd STATIC ${korvane_core_sources})
+target_include_directories(korvane_core_simd PUBLIC src)
+target_compile_options(korvane_core_simd PRIVATE -msimd128)
 add_executable(korvane-web src/main/main.cpp)
-target_link_libraries(korvane-web PRIVATE korvane_core)
+target_compile_options(korvane-web PRIVATE -msimd128)
+target_link_libraries(korvane-web PRIVATE korvane_core_simd)
 set_target_properties(korvane-web PROPERTIES
   OUTPUT_NAME korvane
   SUFFIX .js
@@ -48,3 +59,19 @@ foreach(file IN LISTS KORVANE_WEB_PAGE_FILES)
 endforeach()
 add_custom_target(korvane-web-page ALL DEPENDS ${korvane_web_copies})
 add_dependencies(korvane-web korvane-web-page)
+
+# korvane.html: the same page as one file that works opened from disk, with
+# the style, the scripts, the worker and korvane.wasm inside it and a
+# Content-Security-Policy of their hashes (web/single-file.mjs). Node.js,
+# which Emscripten needs anyway, runs the step.
+find_program(KORVANE_NODE NAMES node nodejs REQUIRED)
+set(KORVANE_SINGLE_FILE ${CMAKE_BINARY_DIR}/korvane.html)
+list(TRANSFORM KORVANE_WEB_PAGE_FILES PREPEND ${PROJECT_SOURCE_DIR}/web/ OUTPUT_VARIABLE korvane_web_sources)
+add_custom_command(
+  OUTPUT ${KORVANE_SINGLE_FILE}
+  COMMAND ${KORVANE_NODE} ${PROJECT_SOURCE_DIR}/web/single-file.mjs ${PROJECT_SOURCE_DIR}/web
+          ${KORVANE_WEB_DIR}/korvane.js ${KORVANE_WEB_DIR}/korvane.wasm ${KORVANE_SINGLE_FILE}
+  DEPENDS korvane-web ${korvane_web_sources} ${PROJECT_SOURCE_DIR}/web/single-file.mjs
+  COMMENT "Making korvane.html, the page in one file"
+  VERBATIM)
+add_custom_target(korvane-html ALL DEPENDS ${KORVANE_SINGLE_FILE})

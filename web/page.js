@@ -1,163 +1,186 @@
-// The page around korvane: takes the file and the arguments, hands them to
-// the worker that runs the program, and shows what the run printed and drew.
+// The page around korvane: takes the file (chosen or dropped) and the
+// arguments, has the runner draw the overview and the conversions, and shows
+// what each run printed and drew, with the failures explained.
 'use strict';
 
-let worker = null;
-const shiftJis = new TextDecoder('shift_jis');
 const $ = (id) => document.getElementById(id);
+const Overview = KorvaneOverview;
+const Runner = KorvaneRunner;
 
-let runId = 0;
+// The height of each strip of the overview, in CSS pixels (drawn at the
+// screen's own pixels); a progress bar only for a run that lasts.
+const STRIP_HEIGHT_CSS = 48;
+const SHOW_PROGRESS_AFTER_MS = 300;
+
+let chosen = null;           // { file } or { folder: NAME }
+let overviewToken = 0;       // the overview wanted; older ones are dropped
+let filledFor = null;        // the input whose range the fields were given
 let finishedRuns = 0;
-let reportBytes = null;
-let objectUrls = [];
+let overviewUrls = [];
+const typed = { start: false, length: false };
 
-// The arguments as typed, as the command line would carry them: START and
-// LENGTH always; WIDTH and HEIGHT each when filled in. With only one of them
-// the program is given four arguments, and answers with its usage text.
-function commandArguments() {
-  const args = [$('start').value, $('length').value];
-  for (const id of ['width', 'height']) {
-    if ($(id).value !== '') args.push($(id).value);
-  }
-  return args;
+const { decode, pictureUrl } = KorvaneResults;
+const plainDecimal = (text) => /^\s*(\d+\.?\d*|\.\d+)\s*$/.test(text);
+
+// --- Progress and stopping ----------------------------------------------------
+
+let progressTimer = null;
+function startProgress(label) {
+  $('cancel').disabled = false;
+  document.body.classList.add('busy');
+  clearTimeout(progressTimer);
+  const bar = $('progress');
+  bar.value = 0;
+  progressTimer = setTimeout(() => {
+    bar.hidden = false;
+    $('progress-label').textContent = label;
+  }, SHOW_PROGRESS_AFTER_MS);
 }
-
-function clearResults() {
-  for (const url of objectUrls) URL.revokeObjectURL(url);
-  objectUrls = [];
-  reportBytes = null;
-  $('status').textContent = '';
-  $('report').textContent = '';
-  $('pictures').textContent = '';
-  $('save-report').disabled = true;
+function setProgress(done) {
+  $('progress').value = done;
+  $('progress').setAttribute('aria-valuenow', String(Math.round(done * 100)));
 }
-
-function showReport(runs) {
-  const report = $('report');
-  let total = 0;
-  for (const run of runs) {
-    total += run.bytes.length;
-    const text = shiftJis.decode(run.bytes);
-    if (run.stream === 'err') {
-      const span = document.createElement('span');
-      span.className = 'err';
-      span.textContent = text;
-      report.append(span);
-    } else {
-      report.append(text);
-    }
-  }
-  reportBytes = new Uint8Array(total);
-  let at = 0;
-  for (const run of runs) {
-    reportBytes.set(run.bytes, at);
-    at += run.bytes.length;
-  }
-  $('save-report').disabled = false;
-}
-
-function showPicture(picture) {
-  const url = URL.createObjectURL(new Blob([picture.bytes], { type: 'image/bmp' }));
-  objectUrls.push(url);
-  const figure = document.createElement('figure');
-  const caption = document.createElement('figcaption');
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = picture.name;
-  link.textContent = picture.name;
-  const { width, height } = pictureSize(picture.bytes);
-  caption.append(link, ` (${width} × ${height}, ${picture.bytes.length} バイト / bytes)`);
-  figure.append(caption);
-  // A picture without pixels has nothing to show; its file is still there.
-  if (width > 0 && height > 0) {
-    const frame = document.createElement('div');
-    frame.className = 'picture';
-    const img = document.createElement('img');
-    img.src = url;
-    img.alt = picture.name;
-    frame.append(img);
-    figure.append(frame);
-  }
-  $('pictures').append(figure);
-}
-
-// The width and height in the picture's own header (bytes 18 and 22).
-function pictureSize(bytes) {
-  if (bytes.length < 26) return { width: 0, height: 0 };
-  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  return { width: view.getInt32(18, true), height: view.getInt32(22, true) };
-}
-
-function onResult(event) {
-  const result = event.data;
-  if (result.id !== runId) return;
-  showReport(result.runs);
-  if (result.aborted !== null) {
-    $('status').textContent = '中断 / aborted';
-    $('state').textContent = `実行が中断されました / the run was aborted: ${result.aborted}`;
-  } else {
-    $('status').textContent = String(result.status);
-    $('state').textContent = result.status === 0
-      ? `変換しました / converted (${(result.milliseconds / 1000).toFixed(2)} s)`
-      : '変換できませんでした / not converted';
-    for (const picture of result.pictures) showPicture(picture);
-  }
-  // For scripts that time the page: the run's own time, and the size its
-  // memory grew to (a WebAssembly memory only grows).
-  $('status').dataset.milliseconds = String(result.milliseconds ?? '');
-  $('status').dataset.memoryBytes = String(result.memoryBytes ?? '');
-  finishedRuns += 1;
-  $('status').dataset.run = String(finishedRuns);
-  $('convert').disabled = false;
+function endProgress() {
+  if (Runner.busy()) return;
+  clearTimeout(progressTimer);
+  $('progress').hidden = true;
+  $('progress-label').textContent = '';
+  $('cancel').disabled = true;
   document.body.classList.remove('busy');
 }
 
-// The worker, started with the page so that the program is ready (and the
-// page works offline) once it has loaded. A worker that failed during a run
-// is replaced for the next one; one that failed to start is not retried.
-function startWorker() {
-  worker = new Worker('worker.js');
-  worker.onmessage = onResult;
-  worker.onerror = (event) => {
-    const running = $('convert').disabled;
-    $('state').textContent = `エラー / error: ${event.message}`;
-    $('convert').disabled = false;
-    document.body.classList.remove('busy');
-    if (running) {
-      worker.terminate();
-      startWorker();
-    }
-  };
-}
-startWorker();
+$('cancel').addEventListener('click', () => Runner.cancel());
 
-$('form').addEventListener('submit', (event) => {
-  event.preventDefault();
-  const file = $('input').files[0];
-  if (!file) {
-    $('state').textContent = 'WAVE ファイルを選んでください / choose a WAVE file';
-    $('input').focus();
-    return;
+// --- The overview ---------------------------------------------------------------
+
+function overviewMessage(text, errors = '', report = '') {
+  const box = $('overview-message');
+  box.textContent = '';
+  if (text) box.append(text);
+  if (errors) {
+    const pre = document.createElement('pre');
+    pre.className = 'err';
+    pre.textContent = errors;
+    box.append(pre);
   }
-  clearResults();
-  runId += 1;
-  $('convert').disabled = true;
-  document.body.classList.add('busy');
-  $('state').textContent = `変換中… / converting… (${file.name})`;
-  worker.postMessage({ id: runId, file, args: commandArguments() });
+  if (errors) {
+    const explain = document.createElement('div');
+    explain.className = 'explain';
+    KorvaneExplain.render(explain, KorvaneExplain.explain(errors, report));
+    box.append(explain);
+  }
+}
+
+function releaseOverview() {
+  for (const url of overviewUrls) URL.revokeObjectURL(url);
+  overviewUrls = [];
+}
+
+// Runs korvane over the whole data of the chosen input: first to learn its
+// length in seconds (the report's 時間= line), then at the overview's size.
+// A run that fails shows the program's texts in place of the overview.
+async function drawOverview(width) {
+  const token = ++overviewToken;
+  const input = chosen;
+  const wanted = () => token === overviewToken && input === chosen;
+  overviewMessage('全体を読み込んでいます… / reading the whole file…');
+  $('overview').setAttribute('aria-busy', 'true');
+  startProgress('ファイル全体 / the whole file');
+  const answer = async (args) => {
+    const result = await Runner.run({ input, args, total: 'file', onProgress: (d) => wanted() && setProgress(d) });
+    if (!wanted()) return null;
+    const report = result.runs ? decode(result.runs) : '';
+    if (result.cancelled) overviewMessage('中止しました / stopped');
+    else if (result.failed) overviewMessage(`実行できませんでした / the run failed: ${result.failed}`);
+    else if (result.aborted !== null) overviewMessage(`実行が中断されました / the run was aborted: ${result.aborted}`);
+    else if (result.status !== 0) overviewMessage('', decode(result.runs, 'err'), report);
+    else return { result, report };
+    return null;
+  };
+  try {
+    const probe = await answer(['0', '0', '0', '0']);
+    if (!probe) return;
+    const length = /時間=([0-9.]+)/.exec(probe.report);
+    const seconds = length ? Number(length[1]) : 0;
+    const args = ['0', String(seconds), String(width ?? Overview.deviceWidth()),
+      String(Math.round(STRIP_HEIGHT_CSS * (window.devicePixelRatio || 1)))];
+    const drawn = await answer(args);
+    if (!drawn) return;
+    releaseOverview();
+    overviewUrls = drawn.result.pictures.map(pictureUrl);
+    Overview.show(overviewUrls, seconds, args.join(' '));
+    overviewMessage('');
+    $('whole').disabled = false;
+    if (filledFor !== input) {
+      filledFor = input;
+      if (!typed.start) $('start').value = '0';
+      if (!typed.length) $('length').value = String(seconds);
+    }
+    bandFromFields();
+  } finally {
+    if (wanted()) $('overview').removeAttribute('aria-busy');
+    endProgress();
+  }
+}
+
+Overview.on({
+  select(start, length) {
+    $('start').value = start;
+    $('length').value = length;
+    for (const id of ['start', 'length']) $(`${id}-error`).hidden = true;
+  },
+  convert: () => $('convert').click(),
+  resize(width) {
+    clearTimeout(drawOverview.later);
+    drawOverview.later = setTimeout(() => { if (chosen) drawOverview(width); }, 250);
+  },
 });
 
-$('save-report').addEventListener('click', () => {
-  if (!reportBytes) return;
-  const url = URL.createObjectURL(new Blob([reportBytes], { type: 'application/octet-stream' }));
-  const link = document.createElement('a');
-  link.href = url;
-  link.download = 'korvane-output.txt';
-  link.click();
-  setTimeout(() => URL.revokeObjectURL(url), 60000);
+// Typing a plain decimal number in START and LENGTH moves the band; anything
+// else hides it (the program reads it as it reads it).
+function bandFromFields() {
+  const [start, length] = [$('start').value, $('length').value];
+  Overview.select(plainDecimal(start) && plainDecimal(length) ? { start: Number(start), length: Number(length) } : null);
+}
+
+for (const id of ['start', 'length', 'width', 'height']) {
+  $(id).addEventListener('input', () => {
+    if (id in typed) typed[id] = true;
+    $(id === 'width' || id === 'height' ? 'size-error' : `${id}-error`).hidden = true;
+    bandFromFields();
+  });
+}
+
+$('whole').addEventListener('click', () => {
+  const seconds = Overview.duration();
+  Overview.select({ start: 0, length: seconds });
+  $('start').value = '0';
+  $('length').value = Overview.secondsText(seconds);
 });
 
-// A file dropped anywhere on the page is taken as if it had been chosen.
+// --- The input ----------------------------------------------------------------
+
+function choose(input) {
+  Runner.cancel();
+  // A range typed for an earlier file gives way to the new file's; one
+  // typed before any file was chosen, or while the overview is drawn, stays.
+  if (chosen !== null) typed.start = typed.length = false;
+  chosen = input;
+  filledFor = null;
+  releaseOverview();
+  Overview.clear();
+  $('whole').disabled = true;
+  KorvaneResults.clear();
+  $('convert').disabled = false;
+  $('state').textContent = input.file ? input.file.name : input.folder;
+  drawOverview();
+}
+
+$('input').addEventListener('change', () => {
+  if ($('input').files.length > 0) choose({ file: $('input').files[0] });
+});
+
+// A file or a folder dropped anywhere on the page is taken as if chosen.
 const drop = $('drop');
 document.addEventListener('dragover', (event) => {
   event.preventDefault();
@@ -169,8 +192,109 @@ document.addEventListener('dragleave', (event) => {
 document.addEventListener('drop', (event) => {
   event.preventDefault();
   drop.classList.remove('over');
-  if (event.dataTransfer && event.dataTransfer.files.length > 0) {
-    $('input').files = event.dataTransfer.files;
-    $('state').textContent = event.dataTransfer.files[0].name;
+  const transfer = event.dataTransfer;
+  if (!transfer || transfer.files.length === 0) return;
+  const item = transfer.items && transfer.items[0];
+  const entry = item && item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+  if (entry && entry.isDirectory) {
+    $('input').value = '';
+    choose({ folder: entry.name });
+  } else {
+    // The input shows the dropped file's name where the browser lets a
+    // script set it; the page keeps the file either way.
+    try {
+      $('input').files = transfer.files;
+    } catch {
+      $('input').value = '';
+    }
+    choose({ file: transfer.files[0] });
   }
 });
+
+// --- The conversion -------------------------------------------------------------
+
+// The fields as the command line carries them, or null after showing what
+// is missing beside the field: START and LENGTH, and both or neither of
+// WIDTH and HEIGHT. What is typed otherwise reaches the program as typed.
+function commandArguments() {
+  const value = (id) => $(id).value;
+  const missing = ['start', 'length'].filter((id) => value(id) === '');
+  for (const id of ['start', 'length']) $(`${id}-error`).hidden = !missing.includes(id);
+  const halfSize = (value('width') === '') !== (value('height') === '');
+  $('size-error').hidden = !halfSize;
+  if (missing.length > 0 || halfSize) {
+    $(missing.length > 0 ? missing[0] : value('width') === '' ? 'width' : 'height').focus();
+    return null;
+  }
+  const args = [value('start'), value('length')];
+  if (value('width') !== '') args.push(value('width'), value('height'));
+  return args;
+}
+
+$('form').addEventListener('submit', async (event) => {
+  event.preventDefault();
+  if ($('convert').disabled) return;
+  if (!chosen) {
+    $('state').textContent = 'WAVE ファイルを選んでください / choose a WAVE file';
+    $('input').focus();
+    return;
+  }
+  const args = commandArguments();
+  if (!args) return;
+  KorvaneResults.clear();
+  $('convert').disabled = true;
+  $('state').textContent = `変換中… / converting… (${chosen.file ? chosen.file.name : chosen.folder})`;
+  startProgress('変換 / converting');
+  const input = chosen;
+  const result = await Runner.run({ input, args, total: 'range', onProgress: setProgress });
+  endProgress();
+  if (input !== chosen) return;
+  $('convert').disabled = false;
+  if (result.cancelled) {
+    $('state').textContent = '中止しました / stopped';
+    return;
+  }
+  if (result.failed) {
+    $('status').textContent = '失敗 / failed';
+    $('state').textContent = `実行できませんでした / the run failed: ${result.failed}`;
+  } else {
+    KorvaneResults.showReport(result.runs);
+    if (result.aborted !== null) {
+      $('status').textContent = '中断 / aborted';
+      $('state').textContent = `実行が中断されました / the run was aborted: ${result.aborted}`;
+    } else {
+      $('status').textContent = String(result.status);
+      $('state').textContent = result.status === 0
+        ? `変換しました / converted (${(result.milliseconds / 1000).toFixed(2)} s)`
+        : '変換できませんでした / not converted';
+      const frames = result.pictures.map(KorvaneResults.showPicture).filter((f) => f !== null);
+      zoomWithin(frames, args);
+    }
+  }
+  // For scripts that time the page: the run's own time, the size its memory
+  // grew to (a WebAssembly memory only grows), and its reads of the file.
+  Object.assign($('status').dataset, {
+    milliseconds: String(result.milliseconds ?? ''),
+    setupMs: String(result.setupMilliseconds ?? ''),
+    memoryBytes: String(result.memoryBytes ?? ''),
+    readMs: String(result.reads?.requestMs ?? ''),
+    copyMs: String(result.reads?.copyMs ?? ''),
+    requests: String(result.reads?.requests ?? ''),
+  });
+  finishedRuns += 1;
+  $('status').dataset.run = String(finishedRuns);
+});
+
+// After a conversion of a range given in plain seconds, dragging across its
+// pictures chooses within it (the range as drawn: cut at the file's end).
+function zoomWithin(frames, args) {
+  const duration = Overview.duration();
+  if (frames.length === 0 || duration <= 0 || !plainDecimal(args[0]) || !plainDecimal(args[1])) return;
+  const start = Number(args[0]);
+  const length = Math.min(Number(args[1]), duration - start);
+  if (!(length > 0)) return;
+  Overview.zoomOn(frames, start, length);
+  $('zoom-hint').hidden = false;
+}
+
+Runner.prepare();

@@ -136,6 +136,10 @@ Section "korvane"
   File "${STAGE}/LICENSE.txt"
   File "${STAGE}/MANUAL.txt"
   File "${STAGE}/MANUAL.ja.txt"
+  ; The page in one file, where the build had Emscripten to make it.
+  !if /FileExists "${STAGE}/korvane.html"
+    File "${STAGE}/korvane.html"
+  !endif
   ; The pictures the READMEs show, where their links find them.
   SetOutPath "$INSTDIR\docs"
   File "${STAGE}/docs/example-left.png"
@@ -146,6 +150,14 @@ Section "korvane"
   File "${STAGE}/examples/chirp.wav"
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  ; A Start-menu folder with the page and both READMEs.
+  CreateDirectory "$SMPROGRAMS\${PRODUCT}"
+  !if /FileExists "${STAGE}/korvane.html"
+    CreateShortCut "$SMPROGRAMS\${PRODUCT}\korvane.html.lnk" "$INSTDIR\korvane.html"
+  !endif
+  CreateShortCut "$SMPROGRAMS\${PRODUCT}\README.md.lnk" "$INSTDIR\README.md"
+  CreateShortCut "$SMPROGRAMS\${PRODUCT}\README.ja.md.lnk" "$INSTDIR\README.ja.md"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} ${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -192,6 +204,7 @@ Section "Uninstall"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\MANUAL.txt"
   Delete "$INSTDIR\MANUAL.ja.txt"
+  Delete "$INSTDIR\korvane.html"
   Delete "$INSTDIR\docs\example-left.png"
   Delete "$INSTDIR\docs\example-right.png"
   Delete "$INSTDIR\docs\web.png"
@@ -201,6 +214,10 @@ Section "Uninstall"
   RMDir "$INSTDIR\docs"
   RMDir "$INSTDIR\examples"
   RMDir "$INSTDIR"
+  Delete "$SMPROGRAMS\${PRODUCT}\korvane.html.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\README.md.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\README.ja.md.lnk"
+  RMDir "$SMPROGRAMS\${PRODUCT}"
 
   !insertmacro READ_USER_PATH $0
   ${If} $0 == 1

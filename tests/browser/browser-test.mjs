@@ -1,21 +1,26 @@
 // The web page in a real browser: Debian's chromium, headless, driven as a
-// user would drive it (choose a file, type the arguments, press Convert,
-// save the output and the pictures), against the Linux build run on the
-// same file with the same arguments. Every byte of the console output, the
-// exit status and every picture must be the same.
+// user would drive it (choose or drop a file, look at the overview, drag
+// across it, type the arguments, press Convert, save the output and the
+// pictures), against the Linux build run on the same file with the same
+// arguments. Every byte of the console output, the exit status and every
+// picture must be the same. Then korvane.html, the page in one file, opened
+// from disk in chromium and in firefox-esr.
 //
 //   node browser-test.mjs WEB_DIR NATIVE_KORVANE [SCREENSHOT]
 //
-// WEB_DIR is the built page (build/wasm/web), NATIVE_KORVANE the Linux
-// build (build/release/korvane); SCREENSHOT, where the page is saved as a
-// picture after the example's conversion (docs/web.png by default).
-import { spawnSync } from 'node:child_process';
+// WEB_DIR is the built page (build/wasm/web; korvane.html is beside it),
+// NATIVE_KORVANE the Linux build (build/release/korvane); SCREENSHOT, where
+// the page is saved as a picture with the example's overview, a band and
+// its conversion (docs/web.png by default).
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { convertThroughPage, launchChromium, servePage } from './harness.mjs';
+import { makeWave, runNative as nativeRun, writeSilence } from './fixtures.mjs';
+import { convertThroughPage, keepBlobs, launchChromium, overviewDone, servePage } from './harness.mjs';
+import { navigatorChecks } from './navigator-checks.mjs';
+import { singleFileChecks } from './single-file-checks.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const webDir = path.resolve(process.argv[2] ?? path.join(repo, 'build/wasm/web'));
@@ -26,38 +31,7 @@ const RUN_TIMEOUT_MS = 120000;
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'korvane-browser-'));
 const shiftJis = new TextDecoder('shift_jis');
-
-// --- Inputs made here --------------------------------------------------------
-
-// A canonical 44-byte WAVE header and `frames` frames of `sample(frame,
-// channel)`, each sample `bits` wide (8-bit unsigned, else signed).
-function makeWave({ channels, bits, rate, frames, sample }) {
-  const bytesPerSample = bits / 8;
-  const dataSize = frames * channels * bytesPerSample;
-  const b = Buffer.alloc(44 + dataSize);
-  b.write('RIFF', 0, 'latin1');
-  b.writeUInt32LE(36 + dataSize, 4);
-  b.write('WAVEfmt ', 8, 'latin1');
-  b.writeUInt32LE(16, 16);
-  b.writeUInt16LE(1, 20);
-  b.writeUInt16LE(channels, 22);
-  b.writeUInt32LE(rate, 24);
-  b.writeUInt32LE(rate * channels * bytesPerSample, 28);
-  b.writeUInt16LE(channels * bytesPerSample, 32);
-  b.writeUInt16LE(bits, 34);
-  b.write('data', 36, 'latin1');
-  b.writeUInt32LE(dataSize, 40);
-  let at = 44;
-  for (let f = 0; f < frames; f++) {
-    for (let c = 0; c < channels; c++) {
-      const v = sample(f, c);
-      if (bits === 8) b.writeUInt8(v & 0xff, at);
-      else b.writeIntLE(v, at, bytesPerSample);
-      at += bytesPerSample;
-    }
-  }
-  return b;
-}
+const runNative = (file, args) => nativeRun(native, scratch, file, args);
 
 function input(name, bytes) {
   const dir = fs.mkdtempSync(path.join(scratch, 'in-'));
@@ -80,7 +54,7 @@ const inputs = {
     channels: 1, bits: 8, rate: 8000, frames: 8000, sample: (f) => 128 + Math.round(Math.sin(f / 20) * (f / 70)),
   })),
   // 60 s of 16-bit stereo at 44.1 kHz, 10 MiB: read through several of the
-  // worker's read-ahead windows.
+  // worker's read windows.
   long: input('long.wav', makeWave({
     channels: 2, bits: 16, rate: 44100, frames: 60 * 44100,
     sample: (f, c) => Math.round(Math.sin(f / (40 + 30 * c + f / 20000)) * (3000 + (f % 97) * 200)),
@@ -88,45 +62,13 @@ const inputs = {
   // A stereo file named as the mono picture: read whole, then the two
   // pictures of a stereo file are written beside it.
   namedAsPicture: input('monoWave.bmp', chirp),
+  // Nearly 2 GB of silence that takes no room: a run long enough to stop.
+  silence: path.join(fs.mkdtempSync(path.join(scratch, 'in-')), 'silence.wav'),
+  // A folder, named as a WAVE file might be.
+  folder: path.join(fs.mkdtempSync(path.join(scratch, 'in-')), 'recordings.wav'),
 };
-
-// --- The Linux build ---------------------------------------------------------
-
-// Runs the native korvane in a folder of its own holding the input under its
-// name: both streams into one file (as `2>&1`), and again with standard error
-// alone. Returns the exit status as main returned it, the bytes, and the
-// pictures the run wrote (new files, or files whose bytes it changed).
-function runNative(file, args) {
-  const dir = fs.mkdtempSync(path.join(scratch, 'native-'));
-  const name = path.basename(file);
-  const run = (outFd, errFd) => {
-    fs.rmSync(path.join(dir, 'run'), { recursive: true, force: true });
-    fs.mkdirSync(path.join(dir, 'run'));
-    fs.copyFileSync(file, path.join(dir, 'run', name));
-    const r = spawnSync(native, [name, ...args], { cwd: path.join(dir, 'run'), stdio: ['ignore', outFd, errFd] });
-    if (r.error) throw r.error;
-    return r.status;
-  };
-  const errFd = fs.openSync(path.join(dir, 'stderr'), 'w');
-  run('ignore', errFd);
-  fs.closeSync(errFd);
-  const bothFd = fs.openSync(path.join(dir, 'both'), 'w');
-  const code = run(bothFd, bothFd);
-  fs.closeSync(bothFd);
-  const pictures = {};
-  const original = fs.readFileSync(file);
-  for (const entry of fs.readdirSync(path.join(dir, 'run')).sort()) {
-    const bytes = fs.readFileSync(path.join(dir, 'run', entry));
-    if (entry === name && bytes.equals(original)) continue;
-    pictures[entry] = bytes;
-  }
-  return {
-    status: String(code === 255 ? -1 : code),
-    bytes: fs.readFileSync(path.join(dir, 'both')),
-    stderr: fs.readFileSync(path.join(dir, 'stderr')),
-    pictures,
-  };
-}
+writeSilence(inputs.silence, 2000000000);
+fs.mkdirSync(inputs.folder);
 
 // --- The page and the browser ----------------------------------------------
 
@@ -135,6 +77,7 @@ const { origin, served } = site;
 const browser = await launchChromium(fs.mkdtempSync(path.join(scratch, 'profile-')));
 const page = await browser.newPage();
 await page.setViewport({ width: 1000, height: 900 });
+await keepBlobs(page);
 const requests = [];
 const problems = [];
 const probed = new Set();  // released pictures, loaded on purpose to see them fail
@@ -191,19 +134,24 @@ async function download(handle) {
 
 await page.goto(`${origin}/`, { waitUntil: 'load' });
 
-// One conversion through the page, and what it showed and let the user save.
+// What the page shows of the last conversion.
+const shownResult = () => page.evaluate(() => ({
+  status: document.getElementById('status').textContent,
+  report: document.getElementById('report').textContent,
+  errText: [...document.querySelectorAll('#report .err')].map((e) => e.textContent).join(''),
+  explained: document.getElementById('explain').textContent,
+  links: [...document.querySelectorAll('#pictures a[download]')].map((a) => a.getAttribute('download')),
+  images: [...document.querySelectorAll('#pictures img')].map((i) => ({ w: i.naturalWidth, h: i.naturalHeight })),
+}));
+
+// One conversion through the page (file null: the one chosen stays, or
+// `afterChoosing` chooses), and what it showed and let the user save.
 async function convert(file, fields, afterChoosing) {
   await convertThroughPage(page, file, fields, { timeout: RUN_TIMEOUT_MS, afterChoosing });
-  const shown = await page.evaluate(() => ({
-    status: document.getElementById('status').textContent,
-    report: document.getElementById('report').textContent,
-    errText: [...document.querySelectorAll('#report .err')].map((e) => e.textContent).join(''),
-    links: [...document.querySelectorAll('a[download]')].map((a) => a.getAttribute('download')),
-    images: [...document.querySelectorAll('#pictures img')].map((i) => ({ w: i.naturalWidth, h: i.naturalHeight })),
-  }));
+  const shown = await shownResult();
   shown.bytes = (await download(await page.$('#save-report'))).bytes;
   shown.pictures = {};
-  for (const link of await page.$$('a[download]')) {
+  for (const link of await page.$$('#pictures a[download]')) {
     const saved = await download(link);
     shown.pictures[saved.name] = saved.bytes;
   }
@@ -214,7 +162,7 @@ async function convert(file, fields, afterChoosing) {
 function differences(web, nat) {
   const found = [];
   if (web.status !== nat.status) found.push(`status ${web.status}, native ${nat.status}`);
-  if (!web.bytes.equals(nat.bytes)) found.push('saved output bytes differ from the native run\'s 2>&1');
+  if (web.bytes && !web.bytes.equals(nat.bytes)) found.push('saved output bytes differ from the native run\'s 2>&1');
   if (web.report !== shiftJis.decode(nat.bytes)) found.push('shown report differs from the native output decoded');
   if (web.errText !== shiftJis.decode(nat.stderr)) found.push('the lines marked as standard error differ from the native stderr');
   const names = Object.keys(nat.pictures);
@@ -226,9 +174,12 @@ function differences(web, nat) {
   return found;
 }
 
+// KORVANE_BROWSER_ONLY=TEXT runs only the cases whose title holds TEXT
+// (while working on the page); the others are not run, nor counted.
 let passed = 0;
 let failed = 0;
 async function check(title, body) {
+  if (process.env.KORVANE_BROWSER_ONLY && !title.includes(process.env.KORVANE_BROWSER_ONLY)) return;
   let found;
   try {
     found = await body();
@@ -256,6 +207,7 @@ function sameAsNative(file, fields, extra = () => []) {
 
 const expect = (cond, text) => (cond ? [] : [text]);
 const mentions = (web, utf8) => expect(web.report.includes(utf8), `the report lacks "${utf8}"`);
+const shared = { page, inputs, runNative, convert, differences, sameAsNative, expect, scratch, shownResult };
 
 await check('the example, chirp.wav 0.5 1.1, as the Linux build gives it', sameAsNative(inputs.chirp,
   { start: '0.5', length: '1.1' }, (web) => [
@@ -273,11 +225,13 @@ await check('names in CP932 as the Linux build shows them: 録音テスト.wav, 
     ...await sameAsNative(inputs.accented, { start: '0.5', length: '1.1' },
       (web) => mentions(web, '[caf?.wav] を変換しました.'))(),
   ]);
-await check('24-bit PCM is refused with its texts and no picture', sameAsNative(inputs.pcm24,
-  { start: '0', length: '1' }, (web) => [
+await check('24-bit PCM is refused with its texts, no picture, and the conversion lines explained',
+  sameAsNative(inputs.pcm24, { start: '0', length: '1' }, (web) => [
     ...expect(web.status === '-1', `status ${web.status}`),
     ...expect(web.links.length === 0 && web.images.length === 0, 'a picture is shown'),
     ...mentions(web, 'このwavファイルの bits/secは 24 です．'),
+    ...expect(web.explained.includes('sox in.wav -b 16 first.wav remix 1') &&
+      web.explained.includes('-c:a pcm_s16le first.wav'), `the explanation lacks the conversion lines: ${web.explained}`),
   ]));
 await check('a range past the end is cut, with the notices', sameAsNative(inputs.chirp,
   { start: '1.5', length: '2' }, (web) => mentions(web, ' 長さをファイルの最後に調整しました.')));
@@ -287,8 +241,6 @@ await check('pictures 0 pixels wide: offered for saving, with nothing to show', 
 await check('pictures 20000 pixels wide', sameAsNative(inputs.chirp,
   { start: '0', length: '2', width: '20000', height: '200' },
   (web) => expect(web.images.every((i) => i.w === 20000), `shown sizes ${JSON.stringify(web.images)}`)));
-await check('the fields as typed: a width without a height is the usage error', sameAsNative(inputs.chirp,
-  { start: '1.5s', length: '0.5', width: '400' }, (web) => expect(web.status === '-1', `status ${web.status}`)));
 await check('arguments as the C library reads them: "1.5s" and "400x"', sameAsNative(inputs.chirp,
   { start: '1.5s', length: ' .2', width: '400x', height: '100' }));
 await check('a 10 MiB file drawn whole, and from its middle', async () => [
@@ -341,6 +293,32 @@ await check('a file removed after it was chosen: the program reports the failed 
     ...mentions(web, 'ファイル名[vanishing.wav]'),
   ];
 });
+
+await navigatorChecks(check, shared);
+
+await check('korvane.wasm that failed to load is reported, and loaded again by the next run', async () => {
+  const fresh = await browser.newPage();
+  try {
+    // Both the load as the page opens and the one the overview's run tries.
+    site.failNext('/korvane.wasm', 2);
+    await fresh.goto(`${origin}/`, { waitUntil: 'load' });
+    await fresh.$eval('#input', (el) => { el.value = ''; });
+    await (await fresh.$('#input')).uploadFile(inputs.chirp);
+    await fresh.waitForFunction(() => document.getElementById('overview-message').textContent.includes('korvane.wasm'),
+      { timeout: RUN_TIMEOUT_MS });
+    await convertThroughPage(fresh, null, { start: '0.5', length: '1.1' }, { timeout: RUN_TIMEOUT_MS });
+    const shown = await fresh.evaluate(() => ({
+      status: document.getElementById('status').textContent,
+      report: document.getElementById('report').textContent,
+    }));
+    const nat = runNative(inputs.chirp, ['0.5', '1.1']);
+    return expect(shown.status === '0' && shown.report === shiftJis.decode(nat.bytes),
+      `after the failed load: status ${shown.status}, report ${shown.report.slice(0, 80)}`);
+  } finally {
+    await fresh.close();
+  }
+});
+
 await check('every request stayed in the page\'s own folder, and nothing failed', async () => {
   const allowed = (u) => u.startsWith(`${origin}/`) || u.startsWith(`blob:${origin}/`);
   const files = new Set(fs.readdirSync(webDir).map((f) => `/${f}`));
@@ -352,12 +330,19 @@ await check('every request stayed in the page\'s own folder, and nothing failed'
   ];
 });
 
-await check('once loaded, the page converts with its server gone', async () => {
+await check('once loaded, the page converts with its server gone, also after a stop', async () => {
   await site.close();
+  await page.$eval('#input', (el) => { el.value = ''; });
+  await (await page.$('#input')).uploadFile(inputs.silence);
+  await page.waitForFunction(() => !document.getElementById('cancel').disabled, { polling: 10 });
+  await page.click('#cancel');
+  await overviewDone(page);
   return sameAsNative(inputs.chirp, { start: '0.25', length: '1' })();
 });
-
 await browser.close();
+
+await singleFileChecks(check, { ...shared, webDir, native, example });
+
 fs.rmSync(scratch, { recursive: true, force: true });
 console.log(`browser: ${passed} passed, ${failed} failed`);
 process.exit(failed === 0 ? 0 : 1);

@@ -1,6 +1,7 @@
 // What the browser test and the web benchmark share: the page's own small
-// server, Debian's chromium started so that it asks nothing of the network,
-// and one conversion through the page as a user makes it.
+// server, Debian's chromium and firefox-esr started so that they ask
+// nothing of the network, and one conversion through the page as a user
+// makes it.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -16,12 +17,20 @@ const MIME = {
 };
 
 // Serves the files of `webDir` on 127.0.0.1, as any static server would.
-// `served` lists every path asked for, in order.
+// `served` lists every path asked for, in order; `failNext(PATH, N)` makes
+// the next N requests for PATH fail (a server error), as a broken network
+// would.
 export async function servePage(webDir) {
   const served = [];
+  const failing = new Map();
   const server = http.createServer((req, res) => {
     const urlPath = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
     served.push(urlPath);
+    if (failing.get(urlPath) > 0) {
+      failing.set(urlPath, failing.get(urlPath) - 1);
+      res.writeHead(503).end();
+      return;
+    }
     const file = path.join(webDir, urlPath === '/' ? 'index.html' : urlPath);
     if (!file.startsWith(webDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404).end();
@@ -34,6 +43,7 @@ export async function servePage(webDir) {
   return {
     origin: `http://127.0.0.1:${server.address().port}`,
     served,
+    failNext: (urlPath, count) => failing.set(urlPath, count),
     close: () => new Promise((resolve) => {
       server.close(resolve);
       server.closeAllConnections();
@@ -55,21 +65,88 @@ export function launchChromium(profileDir) {
   });
 }
 
+// Headless firefox-esr, driven over WebDriver BiDi, with a fresh profile.
+export function launchFirefox(profileDir) {
+  return puppeteer.launch({
+    browser: 'firefox',
+    executablePath: process.env.FIREFOX ?? '/usr/bin/firefox-esr',
+    headless: true,
+    userDataDir: profileDir,
+  });
+}
+
+// Makes `page` keep every blob its scripts turn into a URL, so that a test
+// can read the bytes behind a picture's URL where the page's own
+// Content-Security-Policy lets no script fetch it. `blobBytes(page, url)`
+// gives them.
+export async function keepBlobs(page) {
+  await page.evaluateOnNewDocument(() => {
+    const made = new Map();
+    const create = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+      const url = create(blob);
+      made.set(url, blob);
+      return url;
+    };
+    Object.defineProperty(window, 'keptBlobs', { value: made });
+  });
+}
+export async function blobBytes(page, url) {
+  const base64 = await page.evaluate(async (u) => {
+    const blob = window.keptBlobs.get(u);
+    if (!blob) return null;
+    const bytes = new Uint8Array(await blob.arrayBuffer());
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }, url);
+  return base64 === null ? null : Buffer.from(base64, 'base64');
+}
+
 // One conversion: chooses `file` (null: leaves the choice to
 // `afterChoosing`), types the fields (an absent one is left empty), presses
-// Convert and waits until the run has ended and its pictures are decoded.
-// `afterChoosing` runs once the file is chosen.
+// Convert and waits until the run has ended and its pictures are decoded;
+// returns the milliseconds from the click to the pictures shown.
+// `afterChoosing` runs once the file is chosen; the fields are typed once
+// the page has drawn the file's overview (or shown why it cannot), as a
+// person would see it before typing.
 export async function convertThroughPage(page, file, { start = '', length = '', width = '', height = '' },
   { timeout = 120000, afterChoosing = () => {} } = {}) {
   if (file !== null) await (await page.$('#input')).uploadFile(file);
   await afterChoosing();
+  await overviewDone(page, timeout);
   for (const [id, value] of Object.entries({ start, length, width, height })) {
     await page.$eval(`#${id}`, (el) => { el.value = ''; });
     if (value !== '') await page.type(`#${id}`, value);
   }
   const runsBefore = await page.$eval('#status', (el) => Number(el.dataset.run ?? 0));
+  // Timed in the page, from the click's event to the pictures decoded, so
+  // that the driver's own round trips do not count.
+  await page.evaluate((n) => {
+    window.korvaneClickToPictures = new Promise((resolve) => {
+      let clicked = 0;
+      document.getElementById('convert').addEventListener('click', () => { clicked = performance.now(); },
+        { once: true });
+      const status = document.getElementById('status');
+      const observer = new MutationObserver(async () => {
+        if (Number(status.dataset.run ?? 0) <= n) return;
+        observer.disconnect();
+        await Promise.all([...document.querySelectorAll('#pictures img')].map((i) => i.decode().catch(() => {})));
+        resolve(performance.now() - clicked);
+      });
+      observer.observe(status, { attributes: true });
+    });
+  }, runsBefore);
   await page.click('#convert');
   await page.waitForFunction((n) => Number(document.getElementById('status').dataset.run ?? 0) > n,
-    { timeout, polling: 100 }, runsBefore);
-  await page.waitForFunction(() => [...document.querySelectorAll('#pictures img')].every((i) => i.complete));
+    { timeout, polling: 'mutation' }, runsBefore);
+  await page.waitForFunction(() => [...document.querySelectorAll('#pictures img')].every((i) => i.complete),
+    { polling: 10 });
+  return page.evaluate(() => window.korvaneClickToPictures);
+}
+
+// Waits until the page is no longer drawing an overview.
+export function overviewDone(page, timeout = 120000) {
+  return page.waitForFunction(() => document.getElementById('overview')?.getAttribute('aria-busy') !== 'true',
+    { timeout, polling: 10 });
 }

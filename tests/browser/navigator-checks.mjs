@@ -1,0 +1,272 @@
+// The browser test's cases of the page as a navigator: the overview's
+// pictures against the Linux build, choosing a range by dragging (mouse,
+// touch, within a range's pictures) and from the keyboard, the fields the
+// page refuses, progress and stopping a run, a folder dropped, and the
+// failure texts explained.
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { blobBytes, overviewDone } from './harness.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+
+export async function navigatorChecks(check, { page, inputs, runNative, convert, differences, sameAsNative, expect,
+  shownResult }) {
+  // Chooses `file` and waits for its overview; returns its arguments, its
+  // length in seconds and where its strips lie on the screen.
+  async function choose(file) {
+    await page.$eval('#input', (el) => { el.value = ''; });
+    await page.$eval('#overview', (el) => { delete el.dataset.args; });
+    await (await page.$('#input')).uploadFile(file);
+    await page.waitForFunction(() => document.getElementById('overview').dataset.args, { polling: 10 });
+    await overviewDone(page);
+    await page.$eval('#navigator', (el) => el.scrollIntoView());
+    const args = await page.$eval('#overview', (el) => el.dataset.args ?? '');
+    const box = await (await page.$('#strips')).boundingBox();
+    return { args, seconds: Number(args.split(' ')[1]), width: Number(args.split(' ')[2]), box };
+  }
+  const fields = () => page.evaluate(() => ({
+    start: document.getElementById('start').value, length: document.getElementById('length').value,
+  }));
+  const runCount = () => page.$eval('#status', (el) => Number(el.dataset.run ?? 0));
+  // The fields against the stretch between two places across a picture of
+  // `pixels` pixels spanning `from` + `seconds`: within one pixel's time.
+  function near(got, from, seconds, pixels, x0, x1) {
+    const perPixel = seconds / pixels;
+    const want = { start: from + x0 * perPixel, length: (x1 - x0) * perPixel };
+    const off = Math.max(Math.abs(Number(got.start) - want.start), Math.abs(Number(got.length) - want.length));
+    return expect(off <= perPixel + 0.001, `fields ${JSON.stringify(got)}, dragged ${JSON.stringify(want)}`);
+  }
+  // Converts with the fields as they stand, against the Linux build.
+  const convertFields = async (file) => sameAsNative(file, await fields())();
+
+  await check('the overview is korvane\'s own pictures of the whole file, as the Linux build draws them', async () => {
+    const found = [];
+    for (const [file, names] of [[inputs.chirp, 'leftWave.bmp,rightWave.bmp'], [inputs.mono, 'monoWave.bmp']]) {
+      const { args } = await choose(file);
+      const strips = await page.$$eval('#overview img', (imgs) => imgs.map((i) => i.src));
+      const nat = runNative(file, args.split(' '));
+      found.push(...expect(Object.keys(nat.pictures).join() === names, `native pictures ${Object.keys(nat.pictures)}`));
+      found.push(...expect(strips.length === Object.keys(nat.pictures).length, `${strips.length} strips for ${args}`));
+      for (const [i, bytes] of Object.values(nat.pictures).entries()) {
+        const shown = strips[i] && await blobBytes(page, strips[i]);
+        found.push(...expect(shown && shown.equals(bytes), `strip ${i} of ${path.basename(file)} (${args}) differs`));
+      }
+      found.push(...expect(/^0 [0-9.]+ [1-9][0-9]* [1-9][0-9]*$/.test(args), `data-args "${args}"`));
+      const filled = await fields();
+      found.push(...expect(filled.start === '0' && filled.length === args.split(' ')[1],
+        `fields after the overview: ${JSON.stringify(filled)}`));
+    }
+    return found;
+  });
+
+  await check('a mouse drag across the overview sets START and LENGTH; the band moves, its end drags; converting draws it', async () => {
+    const { seconds, box } = await choose(inputs.long);
+    const [x0, x1] = [0.3 * box.width, 0.45 * box.width];
+    const y = box.y + box.height / 2;
+    await page.mouse.move(box.x + x0, y);
+    await page.mouse.down();
+    await page.mouse.move(box.x + (x0 + x1) / 2, y, { steps: 4 });
+    await page.mouse.move(box.x + x1, y, { steps: 4 });
+    await page.mouse.up();
+    const band = await page.$eval('#overview .band', (b) => ({ hidden: b.hidden, label: b.textContent }));
+    const found = [...near(await fields(), 0, seconds, box.width, x0, x1), ...expect(!band.hidden, 'no band is shown')];
+    // The band taken by its middle and moved, then its end dragged.
+    const drag = async (from, to) => {
+      await page.mouse.move(box.x + from, y);
+      await page.mouse.down();
+      await page.mouse.move(box.x + to, y, { steps: 4 });
+      await page.mouse.up();
+    };
+    await drag((x0 + x1) / 2, (x0 + x1) / 2 + 100);
+    found.push(...near(await fields(), 0, seconds, box.width, x0 + 100, x1 + 100));
+    await drag(x1 + 100, x1 + 150);
+    found.push(...near(await fields(), 0, seconds, box.width, x0 + 100, x1 + 150));
+    return [...found, ...await convertFields(inputs.long)];
+  });
+
+  await check('a touch drag across the overview, then a second drag within the range\'s pictures', async () => {
+    const { seconds, box } = await choose(inputs.long);
+    const [x0, x1] = [0.6 * box.width, 0.7 * box.width];
+    const y = box.y + box.height / 2;
+    await page.touchscreen.touchStart(box.x + x0, y);
+    await page.touchscreen.touchMove(box.x + (x0 + x1) / 2, y);
+    await page.touchscreen.touchMove(box.x + x1, y);
+    await page.touchscreen.touchEnd();
+    const first = await fields();
+    const found = [...near(first, 0, seconds, box.width, x0, x1), ...await convertFields(inputs.long)];
+    // Within the 800-pixel pictures of that stretch, a tenth of it.
+    await page.$eval('#pictures img', (el) => el.scrollIntoView());
+    const picture = await (await page.$('#pictures img')).boundingBox();
+    const span = Math.min(Number(first.length), seconds - Number(first.start));
+    await page.mouse.move(picture.x + 200, picture.y + 50);
+    await page.mouse.down();
+    await page.mouse.move(picture.x + 280, picture.y + 60, { steps: 5 });
+    await page.mouse.up();
+    found.push(...near(await fields(), Number(first.start), span, picture.width, 200, 280));
+    found.push(...await convertFields(inputs.long));
+    return found;
+  });
+
+  await check('the keyboard moves the band and changes its length; Enter converts', async () => {
+    await choose(inputs.long);
+    await page.focus('#start');
+    await page.$eval('#start', (el) => { el.value = ''; });
+    await page.type('#start', '10');
+    await page.$eval('#length', (el) => { el.value = ''; });
+    await page.type('#length', '5');
+    await page.focus('#overview');
+    const found = [];
+    const steps = [
+      [['ArrowRight'], '10.5', '5'], [['ArrowRight'], '11', '5'], [['ArrowLeft'], '10.5', '5'],
+      [['Shift', 'ArrowRight'], '10.5', '5.5'], [['Shift', 'ArrowLeft'], '10.5', '4.95'],
+      [['End'], '55.05', '4.95'], [['Home'], '0', '4.95'],
+    ];
+    for (const [keys, start, length] of steps) {
+      for (const key of keys) await page.keyboard.down(key);
+      for (const key of [...keys].reverse()) await page.keyboard.up(key);
+      const got = await fields();
+      found.push(...expect(got.start === start && got.length === length,
+        `after ${keys.join('+')}: ${JSON.stringify(got)}, not ${start} + ${length}`));
+    }
+    const band = await page.$eval('#overview .band', (b) => ({ hidden: b.hidden, left: b.style.left }));
+    found.push(...expect(!band.hidden && parseFloat(band.left) === 0, `band ${JSON.stringify(band)}`));
+    const before = await runCount();
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((n) => Number(document.getElementById('status').dataset.run) > n, {}, before);
+    const nat = runNative(inputs.long, ['0', '4.95']);
+    const shown = await shownResult();
+    found.push(...expect(shown.status === nat.status && shown.report.endsWith('[long.wav] を変換しました.\n'),
+      `Enter gave ${shown.status}: ${shown.report.slice(-60)}`));
+    return found;
+  });
+
+  await check('typed seconds move the band, other text hides it; typing while the overview is drawn stays; Whole file',
+    async () => {
+      const found = [];
+      const band = () => page.$eval('#overview .band',
+        (b) => ({ hidden: b.hidden, left: b.style.left, width: b.style.width }));
+      const typeField = async (id, text) => {
+        await page.$eval(`#${id}`, (el) => { el.value = ''; });
+        await page.type(`#${id}`, text);
+      };
+      await choose(inputs.long);
+      await typeField('start', '30');
+      await typeField('length', '15');
+      const shown = await band();
+      found.push(...expect(!shown.hidden && shown.left === '50%' && shown.width === '25%', `band ${JSON.stringify(shown)}`));
+      await typeField('start', '1.5s');
+      found.push(...expect((await band()).hidden, 'the band stays for "1.5s"'));
+      // A file whose overview takes seconds: what is typed meanwhile stays.
+      await page.$eval('#input', (el) => { el.value = ''; });
+      await (await page.$('#input')).uploadFile(inputs.silence);
+      await typeField('start', '7');
+      await typeField('length', '3');
+      const busy = await page.$eval('#overview', (el) => el.getAttribute('aria-busy'));
+      await overviewDone(page);
+      const after = await fields();
+      found.push(...expect(busy === 'true' && after.start === '7' && after.length === '3',
+        `typed while the overview was ${busy === 'true' ? '' : 'not '}drawn: ${JSON.stringify(after)}`));
+      await page.click('#whole');
+      const whole = await fields();
+      const seconds = (await page.$eval('#overview', (el) => el.dataset.args)).split(' ')[1];
+      found.push(...expect(whole.start === '0' && whole.length === seconds, `Whole file: ${JSON.stringify(whole)}`));
+      return found;
+    });
+
+  await check('an empty START or LENGTH, or a width without a height, is refused beside the field; nothing runs',
+    async () => {
+      await choose(inputs.chirp);
+      const found = [];
+      const cases = [
+        [{ start: '', length: '1' }, 'start-error'],
+        [{ start: '0', length: '' }, 'length-error'],
+        [{ start: '0', length: '1', width: '400', height: '' }, 'size-error'],
+        [{ start: '0', length: '1', width: '', height: '100' }, 'size-error'],
+      ];
+      for (const [values, shownId] of cases) {
+        for (const id of ['start', 'length', 'width', 'height']) {
+          await page.$eval(`#${id}`, (el, v) => { el.value = v; }, values[id] ?? '');
+        }
+        const before = await runCount();
+        await page.click('#convert');
+        await new Promise((r) => setTimeout(r, 300));
+        const state = await page.evaluate((id) => ({
+          message: document.getElementById(id).hidden ? '' : document.getElementById(id).textContent,
+          runs: Number(document.getElementById('status').dataset.run ?? 0),
+          running: !document.getElementById('cancel').disabled,
+        }), shownId);
+        found.push(...expect(/[ぁ-ん]/.test(state.message) && /[A-Z]{4}/.test(state.message),
+          `${JSON.stringify(values)}: no message in both languages beside the field ("${state.message}")`));
+        found.push(...expect(state.runs === before && !state.running, `${JSON.stringify(values)} ran the program`));
+      }
+      return found;
+    });
+
+  await check('progress is shown while a large file is read, and stopping ends the run; then the example converts',
+    async () => {
+      await page.$eval('#input', (el) => { el.value = ''; });
+      await (await page.$('#input')).uploadFile(inputs.silence);
+      const seen = [];
+      const deadline = Date.now() + 60000;
+      while (seen.length < 3 && Date.now() < deadline) {
+        const now = await page.$eval('#progress', (p) => (p.hidden ? null : p.value));
+        if (now !== null && now > 0 && now < 1 && !seen.includes(now)) seen.push(now);
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      await page.click('#cancel');
+      const after = await page.evaluate(() => ({
+        message: document.getElementById('overview-message').textContent,
+        strips: document.querySelectorAll('#overview img').length,
+        args: document.getElementById('overview').dataset.args ?? '',
+        progress: document.getElementById('progress').hidden,
+        cancel: document.getElementById('cancel').disabled,
+      }));
+      return [
+        ...expect(seen.length === 3, `progress values seen: ${seen}`),
+        ...expect(after.message.includes('stopped') && after.strips === 0 && after.args === '',
+          `after stopping: ${JSON.stringify(after)}`),
+        ...expect(after.progress && after.cancel, 'progress or the stop button is still shown'),
+        ...await sameAsNative(inputs.chirp, { start: '0.5', length: '1.1' })(),
+      ];
+    });
+
+  await check('a folder dropped on the page: the program\'s own answer, as the Linux build gives it', async () => {
+    const cdp = await page.createCDPSession();
+    const dropFolder = async () => {
+      await page.$eval('#drop', (el) => el.scrollIntoView());
+      const box = await (await page.$('#drop')).boundingBox();
+      for (const type of ['dragEnter', 'dragOver', 'drop']) {
+        await cdp.send('Input.dispatchDragEvent', {
+          type, x: box.x + 20, y: box.y + 20, data: { items: [], files: [inputs.folder], dragOperationsMask: 1 },
+        });
+      }
+    };
+    const web = await convert(null, { start: '0', length: '1' }, dropFolder);
+    const nat = runNative(inputs.folder, ['0', '1']);
+    const overview = await page.$eval('#overview-message', (el) => el.textContent);
+    const natErr = new TextDecoder('shift_jis').decode(nat.stderr);
+    await cdp.detach();
+    return [
+      ...differences(web, nat),
+      ...expect(nat.status === '-1', `native status ${nat.status}`),
+      ...expect(overview.includes(natErr.trim()), `the overview shows "${overview}", not "${natErr}"`),
+    ];
+  });
+
+  await check('every failure text of the README is explained, with the README\'s conversion lines', async () => {
+    const readme = fs.readFileSync(path.join(repo, 'README.md'), 'utf8');
+    const table = readme.slice(readme.indexOf('| text | meaning |'));
+    const rows = table.slice(0, table.indexOf('\n\n')).split('\n').slice(2);
+    const documented = new Set(rows.flatMap((row) => [...row.split(' | ')[0].matchAll(/`([^`]+)`/g)].map((m) => m[1])));
+    const page_ = await page.evaluate(() => ({ texts: KorvaneExplain.texts, lines: KorvaneExplain.conversionLines }));
+    const explained = new Set(page_.texts);
+    return [
+      ...expect(documented.size > 10, `only ${documented.size} texts found in the README's table`),
+      ...[...documented].filter((t) => !explained.has(t)).map((t) => `not explained: "${t}"`),
+      ...[...explained].filter((t) => !documented.has(t)).map((t) => `explained, but not in the README: "${t}"`),
+      ...page_.lines.filter((l) => !readme.includes(`\n${l}\n`)).map((l) => `not a line of the README: ${l}`),
+    ];
+  });
+}

@@ -1,0 +1,139 @@
+// What the program's failure texts mean, and what to do, in English and
+// Japanese: one entry for each failure text of the README's table (the
+// browser test holds the two together), found in what the run printed on
+// standard error. NAME, N and XXXX stand for a file name, a number and a
+// format tag, as in the README.
+'use strict';
+
+const KorvaneExplain = (() => {
+  // The README's lines that convert a refused file into one korvane draws.
+  const CONVERSION_LINES = [
+    'sox in.wav -b 16 first.wav remix 1',
+    'ffmpeg -i in.wav -af "pan=mono|c0=c0" -c:a pcm_s16le first.wav',
+  ];
+  const CONVERT = {
+    en: 'One line turns the file into its first channel as 16-bit samples, with sox or with ffmpeg:',
+    ja: '次のどちらか 1 行で、最初のチャンネルを 16 ビットのファイルに変換できます（sox または ffmpeg）：',
+    lines: CONVERSION_LINES,
+  };
+  // "data" sizes are signed 32-bit numbers: 2 GiB and more cannot be read.
+  const TWO_GIB = 2147483648;
+
+  const ENTRIES = [
+    { texts: ['wav ファイルをビットマップファイルへ変換します.'],
+      en: 'The command was given a wrong number of arguments.',
+      ja: 'コマンドに渡した引数の数が正しくありません。' },
+    { texts: ['画像の大きさが正しくありません.'],
+      en: 'WIDTH or HEIGHT is negative, or the picture would be larger than 2 GiB: give smaller numbers.',
+      ja: '幅または高さが負の値か、画像が 2 GiB を超えます。小さな値を指定してください。' },
+    { texts: [' 開始位置または長さが正しくありません.'],
+      en: 'START or LENGTH is not a number a float can hold (nan, inf, 1e39): type seconds.',
+      ja: '開始位置または長さが float で表せない値（nan、inf、1e39 など）です。秒数を入力してください。' },
+    { texts: [' NAMEをオープンできません.'],
+      en: 'The input cannot be opened: it is a folder, or the file was moved or cannot be read. Choose the WAVE file itself.',
+      ja: '入力ファイルを開けません（フォルダーである、移動された、読めないなど）。WAVE ファイルそのものを選んでください。' },
+    { texts: [' N で読み込み失敗.'],
+      en: 'The file is shorter than the 12 bytes of a RIFF header: it is not a WAVE file, or it is cut short.',
+      ja: 'ファイルが RIFF ヘッダーの 12 バイトより短く、WAVE ファイルではないか、途中で切れています。' },
+    { texts: ["'WAVE' が無い.", "'RIFF' フォーマットでない."],
+      en: 'This is not a RIFF/WAVE file (an MP3, FLAC or RF64 file, for example): convert it to a WAVE file first.',
+      ja: 'RIFF/WAVE ファイルではありません（MP3、FLAC、RF64 など）。先に WAVE ファイルに変換してください。',
+      more: CONVERT },
+    { texts: ['このプログラムは無圧縮PCMのみを対象とします.', 'このwavファイルの形式は XXXX です．'],
+      en: 'The samples are not in the plain PCM format: float, extensible (FFFE, also used for 24-bit or more than two channels) or compressed.',
+      ja: 'サンプルが通常の PCM 形式ではありません（浮動小数点、拡張形式 FFFE（24 ビットや 3 チャンネル以上でも使われます）、圧縮形式）。',
+      more: CONVERT },
+    { texts: ['このプログラムは8/16ビットサンプリングされたものを対象とします', 'このwavファイルの bits/secは N です．'],
+      en: 'korvane draws 8-bit and 16-bit samples only; these have another size (24 or 32 bits).',
+      ja: 'korvane が描けるのは 8 ビットと 16 ビットのサンプルだけです。このファイルは別のビット数（24 や 32 ビット）です。',
+      more: CONVERT },
+    { texts: ['チャンネル数が 0 です.', 'バイト数 / 秒 が 0 です.'],
+      en: 'The format block says there are no channels or no bytes per second: the file is damaged.',
+      ja: '形式の情報にチャンネル数またはバイト数 / 秒が 0 と書かれています。ファイルが壊れています。' },
+    { texts: ["'fmt ' チャンクが無い.", "'data' チャンクが無い."],
+      en: 'A chunk the drawing needs is missing: the file is damaged or cut short.',
+      ja: '描画に必要なチャンクがありません。ファイルが壊れているか、途中で切れています。' },
+    { texts: ['メモリが確保できません.'],
+      en: 'The "data" chunk is empty, or 2 GiB or larger, or there is no memory for a picture of this size.',
+      ja: '"data" チャンクが空か 2 GiB 以上です。または、この大きさの画像のためのメモリがありません。',
+      sized: true },
+    { texts: ['読み込みに失敗しました.'],
+      en: 'The "data" chunk is cut short: the file ends before the length its header gives, or it changed while it was read.',
+      ja: '"data" チャンクが途中で切れています（ヘッダーの長さより前でファイルが終わっているか、読み込み中に変わりました）。' },
+    { texts: [' 長さが短すぎる.', ' 開始位置が負の値です.'],
+      en: 'LENGTH or START is negative: give 0 or more seconds.',
+      ja: '長さまたは開始位置が負の値です。0 以上の秒数を指定してください。' },
+    { texts: [' 開始位置がファイルの大きさを超えています.'],
+      en: 'START lies beyond the end of the sound: give a start within the file’s length (時間=, in seconds).',
+      ja: '開始位置が音の終わりより後です。ファイルの長さ（時間= の秒数）より前を指定してください。' },
+    { texts: ['NAME をオープンできません.'],
+      en: 'A picture cannot be written: a folder of its name is in the way, or there is no room.',
+      ja: '画像を書き込めません（同じ名前のフォルダーがある、空きがないなど）。' },
+  ];
+
+  // Each text as a whole-line pattern: NAME any name, N a number, XXXX a tag.
+  const escape = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const patternOf = (text) => new RegExp(`^${escape(text)
+    .replace('NAME', '.+').replace('XXXX', '[0-9A-F]{4}').replace(/\bN\b/, '-?[0-9]+')}$`);
+  const patterns = ENTRIES.map((entry) => entry.texts.map(patternOf));
+
+  // What limits a "data" chunk, told when the report gives its size.
+  function sizeNote(report) {
+    const found = /"data" の長さ: (\d+) \[bytes\]/.exec(report);
+    if (!found || Number(found[1]) < TWO_GIB) return null;
+    return {
+      en: 'korvane reads a "data" chunk of less than 2 GiB (about 3 h 22 min of 44.1 kHz 16-bit stereo). ' +
+        'Cut the recording into parts, for example of three hours each:',
+      ja: 'korvane が読める "data" チャンクは 2 GiB 未満です（44.1 kHz 16 ビット ステレオで約 3 時間 22 分）。' +
+        '録音をいくつかに分けてください。たとえば 3 時間ずつ：',
+      lines: ['sox in.wav part.wav trim 0 3:00:00 : newfile : restart'],
+    };
+  }
+
+  // The explanations of the failure texts in `errors` (standard error), with
+  // the whole `report` for the sizes it gives.
+  function explain(errors, report) {
+    const lines = errors.split('\n').filter((line) => line !== '');
+    const found = [];
+    ENTRIES.forEach((entry, i) => {
+      if (!lines.some((line) => patterns[i].some((p) => p.test(line)))) return;
+      found.push(entry);
+      if (entry.more) found.push(entry.more);
+      const note = entry.sized ? sizeNote(report) : null;
+      if (note) found.push(note);
+    });
+    return found;
+  }
+
+  // Shows the explanations in `box` (emptied first); hides it without any.
+  function render(box, explanations) {
+    box.textContent = '';
+    box.hidden = explanations.length === 0;
+    for (const item of explanations) {
+      const entry = document.createElement('div');
+      entry.className = 'explanation';
+      const ja = document.createElement('p');
+      ja.lang = 'ja';
+      ja.textContent = item.ja;
+      const en = document.createElement('p');
+      en.lang = 'en';
+      en.className = 'en';
+      en.textContent = item.en;
+      entry.append(ja, en);
+      for (const line of item.lines ?? []) {
+        const code = document.createElement('pre');
+        code.className = 'command';
+        code.textContent = line;
+        entry.append(code);
+      }
+      box.append(entry);
+    }
+  }
+
+  return {
+    explain,
+    render,
+    texts: ENTRIES.flatMap((entry) => entry.texts),
+    conversionLines: CONVERSION_LINES,
+  };
+})();

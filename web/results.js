@@ -1,0 +1,85 @@
+// The results of a conversion: the report as the program wrote it (standard
+// error in red), its failures explained, the pictures with their download
+// links, and the output saved as the program's own bytes.
+'use strict';
+
+const KorvaneResults = (() => {
+  const $ = (id) => document.getElementById(id);
+  const shiftJis = new TextDecoder('shift_jis');
+  let urls = [];
+  let reportBytes = null;
+
+  const decode = (runs, stream) => runs.filter((r) => !stream || r.stream === stream)
+    .map((r) => shiftJis.decode(r.bytes)).join('');
+  const pictureUrl = (p) => URL.createObjectURL(p.blob);
+
+  function clearResults() {
+    for (const url of urls) URL.revokeObjectURL(url);
+    urls = [];
+    reportBytes = null;
+    $('status').textContent = '';
+    $('report').textContent = '';
+    $('pictures').textContent = '';
+    $('zoom-hint').hidden = true;
+    KorvaneExplain.render($('explain'), []);
+    $('save-report').disabled = true;
+  }
+
+  function showReport(runs) {
+    for (const run of runs) {
+      const text = shiftJis.decode(run.bytes);
+      if (run.stream === 'err') {
+        const span = document.createElement('span');
+        span.className = 'err';
+        span.textContent = text;
+        $('report').append(span);
+      } else {
+        $('report').append(text);
+      }
+    }
+    reportBytes = new Blob(runs.map((r) => r.bytes));
+    $('save-report').disabled = false;
+    KorvaneExplain.render($('explain'), KorvaneExplain.explain(decode(runs, 'err'), decode(runs)));
+  }
+
+  // A picture with its download link; returns its frame, or null for a
+  // picture without pixels (its file is still offered).
+  function showPicture(picture) {
+    const url = pictureUrl(picture);
+    urls.push(url);
+    const figure = document.createElement('figure');
+    const caption = document.createElement('figcaption');
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = picture.name;
+    link.textContent = picture.name;
+    const { width, height } = picture;
+    caption.append(link, ` (${width} × ${height}, ${picture.blob.size} バイト / bytes)`);
+    figure.append(caption);
+    $('pictures').append(figure);
+    if (width <= 0 || height <= 0) return null;
+    const frame = document.createElement('div');
+    frame.className = 'picture';
+    const img = document.createElement('img');
+    img.src = url;
+    img.alt = picture.name;
+    img.draggable = false;
+    frame.append(img);
+    figure.append(frame);
+    return frame;
+  }
+
+  $('save-report').addEventListener('click', () => {
+    if (!reportBytes) return;
+    const url = URL.createObjectURL(new Blob([reportBytes], { type: 'application/octet-stream' }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = 'korvane-output.txt';
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  });
+
+  // What "Save the output" saves: the program's bytes, as it wrote them.
+  const savedBytes = () => reportBytes;
+  return { clear: clearResults, showReport, showPicture, decode, pictureUrl, savedBytes };
+})();
