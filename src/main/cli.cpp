@@ -98,9 +98,8 @@ int runCommand(int argc, char* argv[], Renderer renderer) {
 
 #ifdef _WIN32
 int runWideCommand(int argc, wchar_t* argv[], Renderer renderer) {
-    std::vector<std::string> arguments;
-    std::vector<char*> pointers;
     try {
+        std::vector<std::string> arguments;
         for (int i = 0; i < argc; ++i) {
             const int size = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
             std::string utf8(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
@@ -108,14 +107,15 @@ int runWideCommand(int argc, wchar_t* argv[], Renderer renderer) {
             utf8.resize(utf8.size() - 1);  // the terminating zero
             arguments.push_back(utf8);
         }
+        std::vector<char*> pointers;
         for (std::string& a : arguments) pointers.push_back(a.data());
         pointers.push_back(nullptr);
+        return runCommand(argc, pointers.data(), renderer);  // guards its own run
     } catch (const std::bad_alloc&) {
         prepareConsole();
         sayErr(text::kNoMemory);
         return -1;
     }
-    return runCommand(argc, pointers.data(), renderer);
 }
 #endif
 
