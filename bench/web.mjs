@@ -46,13 +46,17 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mib = (bytes) => `${(bytes / 1048576).toFixed(1)} MiB`;
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'korvane-web-bench-'));
 
-// The Linux build: wall time and peak resident memory, by GNU time.
+// The Linux build: wall time by this process's clock (GNU time's %e counts
+// in hundredths of a second, which rounds 1.1 s of the hour to 0), peak
+// resident memory by GNU time.
 function nativeRun(args) {
   const dir = fs.mkdtempSync(path.join(scratch, 'native-'));
-  const r = spawnSync('/usr/bin/time', ['-f', '%e %M', native, big, ...args],
+  const started = process.hrtime.bigint();
+  const r = spawnSync('/usr/bin/time', ['-f', '%M', native, big, ...args],
     { cwd: dir, stdio: ['ignore', 'ignore', 'pipe'], encoding: 'latin1' });
-  const [seconds, kib] = r.stderr.trim().split('\n').pop().split(' ').map(Number);
-  return { ms: seconds * 1000, bytes: kib * 1024 };
+  const ms = Number(process.hrtime.bigint() - started) / 1e6;
+  const kib = Number(r.stderr.trim().split('\n').pop());
+  return { ms, bytes: kib * 1024 };
 }
 
 // The read floor: a worker of a blank page that reads the file as the page's
