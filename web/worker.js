@@ -90,12 +90,13 @@ function fileReads(workerfs, FS, onRead) {
     if (position >= size) return 0;
     const end = Math.min(size, position + length);
     streak = position === nextRead ? streak + length : 0;
+    const holds = () => position >= at && end <= at + held.length;
     const kept = firstBytes.get(stream.node.contents);
-    if ((position < at || end > at + held.length) && kept && end <= kept.length) {
+    if (!holds() && kept && end <= kept.length) {
       at = 0;
       held = kept;
     }
-    if (position < at || end > at + held.length) {
+    if (!holds()) {
       const want = streak > 0 ? Math.max(length, Math.min(WINDOW_BYTES, streak)) : length + EXTRA_BYTES;
       const started = performance.now();
       at = position;
