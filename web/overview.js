@@ -159,11 +159,14 @@ const KorvaneOverview = (() => {
   });
 
   // The overview is redrawn when its box changes size: `resize` is told the
-  // new width in device pixels.
+  // new width in device pixels, or null when the box is back at the width
+  // drawn (nothing to redraw, whatever was asked on the way). A box with no
+  // width for a moment (hidden, not laid out) is no size to draw at.
   let drawnWidth = 0;
   new ResizeObserver(() => {
+    if (drawnWidth === 0 || strips.getBoundingClientRect().width === 0) return;
     const width = deviceWidth();
-    if (drawnWidth > 0 && width !== drawnWidth) listeners.resize(width);
+    listeners.resize(width === drawnWidth ? null : width);
   }).observe(strips);
 
   function deviceWidth() {

@@ -132,7 +132,7 @@ Overview.on({
   convert: () => $('convert').click(),
   resize(width) {
     clearTimeout(drawOverview.later);
-    drawOverview.later = setTimeout(() => { if (chosen) drawOverview(width); }, 250);
+    if (width !== null) drawOverview.later = setTimeout(() => { if (chosen) drawOverview(width); }, 250);
   },
 });
 
@@ -167,6 +167,7 @@ function choose(input) {
   if (chosen !== null) typed.start = typed.length = false;
   chosen = input;
   filledFor = null;
+  clearTimeout(drawOverview.later);  // a redraw of the file before
   releaseOverview();
   Overview.clear();
   $('whole').disabled = true;

@@ -61,6 +61,50 @@ export async function navigatorChecks(check, { page, inputs, runNative, convert,
     return found;
   });
 
+  await check('the overview is drawn again at the width its box settles at, not for a box hidden or resized and back',
+    async () => {
+      const found = [];
+      const { args } = await choose(inputs.chirp);
+      const argsNow = () => page.$eval('#overview', (el) => el.dataset.args ?? '');
+      const boxWidth = () => page.$eval('#strips', (el) => Math.round(el.getBoundingClientRect().width * devicePixelRatio));
+      // Past the page's wait of 250 ms, and any overview it started then.
+      const settle = async () => {
+        await new Promise((resolve) => setTimeout(resolve, 400));
+        await overviewDone(page);
+      };
+      const redrawn = async (width) => {
+        await page.waitForFunction((w) => document.getElementById('overview').dataset.args?.split(' ')[2] === String(w),
+          { timeout: 30000, polling: 20 }, width);
+        await overviewDone(page);
+      };
+      try {
+        // Narrower, then back: drawn again each time at the box's width.
+        await page.setViewport({ width: 700, height: 900 });
+        const narrow = await boxWidth();
+        await redrawn(narrow);
+        found.push(...expect(narrow < Number(args.split(' ')[2]), `the box did not narrow: ${narrow}`));
+        await page.setViewport({ width: 1000, height: 900 });
+        await redrawn(Number(args.split(' ')[2]));
+        found.push(...expect(await argsNow() === args, `back at 1000 pixels: "${await argsNow()}", first "${args}"`));
+        // Hidden a moment, or narrowed and widened again before the redraw
+        // is due: the overview stays as drawn.
+        await page.setViewport({ width: 800, height: 900 });
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        await page.setViewport({ width: 1000, height: 900 });
+        await settle();
+        found.push(...expect(await argsNow() === args, `after a resize and back: "${await argsNow()}"`));
+        await page.$eval('#navigator', (el) => { el.style.display = 'none'; });
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        await page.$eval('#navigator', (el) => { el.style.display = ''; });
+        await settle();
+        found.push(...expect(await argsNow() === args, `after the box was hidden a moment: "${await argsNow()}"`));
+      } finally {
+        await page.setViewport({ width: 1000, height: 900 });
+        await page.$eval('#navigator', (el) => { el.style.display = ''; });
+      }
+      return found;
+    });
+
   await check('a mouse drag across the overview sets START and LENGTH; the band moves, its end drags; converting draws it', async () => {
     const { seconds, box } = await choose(inputs.long);
     const [x0, x1] = [0.3 * box.width, 0.45 * box.width];
