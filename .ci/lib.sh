@@ -16,7 +16,8 @@ fail() {
 # record KIND NAME VALUES...: one tab-separated line of the summary.
 #   record ctest NAME PASSED TOTAL SKIPPED
 #                                    a ctest suite, counted in the total
-#   record suite NAME PASSED TOTAL   a suite of another runner, shown only
+#   record suite NAME PASSED TOTAL [SKIPPED]
+#                                    a suite of another runner, shown only
 #   record note TOPIC TEXT           fuzzing, builds compared, packages...
 record() {
   echo "summary: $*"
@@ -81,7 +82,13 @@ print_summary() {
         skipped=$((skipped + c))
         failed=$((failed + b - a - c))
         ;;
-      suite) printf '%-12s %s/%s passed (not a ctest suite: not in the total)\n' "$name" "$a" "$b" ;;
+      suite)
+        if ((${c:-0})); then
+          printf '%-12s %s/%s passed, %s skipped (not a ctest suite: not in the total)\n' "$name" "$a" "$b" "$c"
+        else
+          printf '%-12s %s/%s passed (not a ctest suite: not in the total)\n' "$name" "$a" "$b"
+        fi
+        ;;
     esac
   done <"$KORVANE_CI_SUMMARY"
   while IFS=$'\t' read -r kind name a; do

@@ -1,24 +1,31 @@
-// The web page in a real browser: Debian's chromium, headless, driven as a
-// user would drive it (choose or drop a file, look at the overview, drag
-// across it, type the arguments, press Convert, save the output and the
-// pictures), against the Linux build run on the same file with the same
-// arguments. Every byte of the console output, the exit status and every
-// picture must be the same. Then korvane.html, the page in one file, opened
-// from disk in chromium and in firefox-esr.
+// The web page in real browsers: Debian's chromium and firefox-esr,
+// headless, each driven as a user would drive it (choose or drop a file,
+// look at the overview, drag across it, type the arguments, press Convert,
+// save the output and the pictures), against the Linux build run on the
+// same file with the same arguments. Every byte of the console output, the
+// exit status and every picture must be the same. Then korvane.html, the
+// page in one file, opened from disk in both.
 //
 //   node browser-test.mjs WEB_DIR NATIVE_KORVANE [SCREENSHOT]
 //
 // WEB_DIR is the built page (build/wasm/web; korvane.html is beside it),
 // NATIVE_KORVANE the Linux build (build/release/korvane); SCREENSHOT, where
-// the page is saved as a picture with the example's overview, a band and
-// its conversion (docs/web.png by default).
+// the page in chromium is saved as a picture with the example's overview, a
+// band and its conversion (docs/web.png by default).
+//
+// Every case runs in both browsers, its title led by the browser's name. A
+// case that one browser cannot run says why, and counts as skipped there.
+// KORVANE_BROWSER_ONLY=TEXT runs only the cases whose title holds TEXT
+// (the browser's name too), while working on the page.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { makeWave, runNative as nativeRun, writeSilence } from './fixtures.mjs';
-import { convertThroughPage, keepBlobs, launchChromium, overviewDone, servePage } from './harness.mjs';
+import {
+  convertThroughPage, keepBlobs, launchChromium, launchFirefox, overviewDone, savedDownload, servePage, waitFor,
+} from './harness.mjs';
 import { navigatorChecks } from './navigator-checks.mjs';
 import { singleFileChecks } from './single-file-checks.mjs';
 
@@ -31,7 +38,14 @@ const RUN_TIMEOUT_MS = 120000;
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'korvane-browser-'));
 const shiftJis = new TextDecoder('shift_jis');
-const runNative = (file, args) => nativeRun(native, scratch, file, args);
+// The Linux build's run of a file with some arguments, made once for both
+// browsers.
+const nativeRuns = new Map();
+function runNative(file, args) {
+  const key = JSON.stringify([file, args]);
+  if (!nativeRuns.has(key)) nativeRuns.set(key, nativeRun(native, scratch, file, args));
+  return nativeRuns.get(key);
+}
 
 function input(name, bytes) {
   const dir = fs.mkdtempSync(path.join(scratch, 'in-'));
@@ -70,92 +84,32 @@ const inputs = {
 writeSilence(inputs.silence, 2000000000);
 fs.mkdirSync(inputs.folder);
 
-// --- The page and the browser ----------------------------------------------
+// --- The cases, in each browser --------------------------------------------
 
-const site = await servePage(webDir);
-const { origin, served } = site;
-const browser = await launchChromium(fs.mkdtempSync(path.join(scratch, 'profile-')));
-const page = await browser.newPage();
-await page.setViewport({ width: 1000, height: 900 });
-await keepBlobs(page);
-const requests = [];
-const problems = [];
-const probed = new Set();  // released pictures, loaded on purpose to see them fail
-page.on('request', (r) => requests.push(r.url()));
-page.on('requestfailed', (r) => {
-  if (!probed.has(r.url())) problems.push(`request failed: ${r.url()}`);
-});
-page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
-page.on('console', (m) => {
-  const at = m.location()?.url ?? '';
-  if (m.type() === 'error' && !probed.has(at)) problems.push(`console: ${m.text()} (${at})`);
-});
-
-const cdp = await browser.target().createCDPSession();
-const downloads = new Map();
-cdp.on('Browser.downloadWillBegin', (e) => downloads.set(e.guid, { name: e.suggestedFilename }));
-cdp.on('Browser.downloadProgress', (e) => {
-  const d = downloads.get(e.guid);
-  if (d && (e.state === 'completed' || e.state === 'canceled')) {
-    d.state = e.state;
-    d.resolve?.();
+let passed = 0;
+let failed = 0;
+let skipped = 0;
+// A case's body returns the differences it found (none: passed), or
+// skip(WHY) when this browser cannot run it.
+const skip = (why) => ({ skip: why });
+async function check(title, body) {
+  if (process.env.KORVANE_BROWSER_ONLY && !title.includes(process.env.KORVANE_BROWSER_ONLY)) return;
+  let found;
+  try {
+    found = await body();
+  } catch (e) {
+    found = [`threw: ${e.stack ?? e}`];
   }
-});
-
-// Clicks an element that downloads a file, and returns the file's name and
-// bytes as the browser saved them. Now and then headless chromium starts no
-// download for a click that comes the moment the previous download has
-// ended, although the link stands where it was clicked (about one run in
-// three, always on the same case; with 700 ms before each click, none in
-// eight runs, but the test took four times as long): a click that has
-// started none after RECLICK_MS is made again. Downloads begin within
-// milliseconds, so a second click never doubles one.
-const RECLICK_MS = 3000;
-async function download(handle) {
-  const dir = fs.mkdtempSync(path.join(scratch, 'download-'));
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: dir, eventsEnabled: true });
-  const before = new Set(downloads.keys());
-  const deadline = Date.now() + 30000;
-  let guid;
-  let clicked = 0;
-  while (!(guid = [...downloads.keys()].find((g) => !before.has(g)))) {
-    if (Date.now() > deadline) throw new Error('no download began');
-    if (Date.now() >= clicked + RECLICK_MS) {
-      await handle.click();
-      clicked = Date.now();
-    }
-    await new Promise((r) => setTimeout(r, 20));
+  if (found.skip) {
+    skipped += 1;
+    console.log(`skip ${title}\n     ${found.skip}`);
+  } else if (found.length === 0) {
+    passed += 1;
+    console.log(`ok   ${title}`);
+  } else {
+    failed += 1;
+    console.log(`FAIL ${title}\n     ${found.join('\n     ')}`);
   }
-  const d = downloads.get(guid);
-  if (!d.state) await new Promise((resolve) => { d.resolve = resolve; });
-  if (d.state !== 'completed') throw new Error(`download of ${d.name} ${d.state}`);
-  return { name: d.name, bytes: fs.readFileSync(path.join(dir, guid)) };
-}
-
-await page.goto(`${origin}/`, { waitUntil: 'load' });
-
-// What the page shows of the last conversion.
-const shownResult = () => page.evaluate(() => ({
-  status: document.getElementById('status').textContent,
-  report: document.getElementById('report').textContent,
-  errText: [...document.querySelectorAll('#report .err')].map((e) => e.textContent).join(''),
-  explained: document.getElementById('explain').textContent,
-  links: [...document.querySelectorAll('#pictures a[download]')].map((a) => a.getAttribute('download')),
-  images: [...document.querySelectorAll('#pictures img')].map((i) => ({ w: i.naturalWidth, h: i.naturalHeight })),
-}));
-
-// One conversion through the page (file null: the one chosen stays, or
-// `afterChoosing` chooses), and what it showed and let the user save.
-async function convert(file, fields, afterChoosing) {
-  await convertThroughPage(page, file, fields, { timeout: RUN_TIMEOUT_MS, afterChoosing });
-  const shown = await shownResult();
-  shown.bytes = (await download(await page.$('#save-report'))).bytes;
-  shown.pictures = {};
-  for (const link of await page.$$('#pictures a[download]')) {
-    const saved = await download(link);
-    shown.pictures[saved.name] = saved.bytes;
-  }
-  return shown;
 }
 
 // Compares a page run with the native run; returns the differences.
@@ -174,175 +128,217 @@ function differences(web, nat) {
   return found;
 }
 
-// KORVANE_BROWSER_ONLY=TEXT runs only the cases whose title holds TEXT
-// (while working on the page); the others are not run, nor counted.
-let passed = 0;
-let failed = 0;
-async function check(title, body) {
-  if (process.env.KORVANE_BROWSER_ONLY && !title.includes(process.env.KORVANE_BROWSER_ONLY)) return;
-  let found;
-  try {
-    found = await body();
-  } catch (e) {
-    found = [`threw: ${e.stack ?? e}`];
-  }
-  if (found.length === 0) {
-    passed += 1;
-    console.log(`ok   ${title}`);
-  } else {
-    failed += 1;
-    console.log(`FAIL ${title}\n     ${found.join('\n     ')}`);
-  }
-}
-
-// The page against the native build on one file with one set of fields.
-function sameAsNative(file, fields, extra = () => []) {
-  return async () => {
-    const args = ['start', 'length', 'width', 'height'].filter((k) => k in fields).map((k) => fields[k]);
-    const web = await convert(file, fields);
-    const nat = runNative(file, args);
-    return [...differences(web, nat), ...extra(web, nat)];
-  };
-}
-
 const expect = (cond, text) => (cond ? [] : [text]);
 const mentions = (web, utf8) => expect(web.report.includes(utf8), `the report lacks "${utf8}"`);
-const shared = { page, inputs, runNative, convert, differences, sameAsNative, expect, scratch, shownResult };
 
-await check('the example, chirp.wav 0.5 1.1, as the Linux build gives it', sameAsNative(inputs.chirp,
-  { start: '0.5', length: '1.1' }, (web) => [
-    ...expect(web.status === '0', `status ${web.status}`),
-    ...expect(web.links.join() === 'leftWave.bmp,rightWave.bmp', `pictures ${web.links}`),
-    ...expect(web.images.every((i) => i.w === 800 && i.h === 200), `shown sizes ${JSON.stringify(web.images)}`),
-  ]));
-fs.mkdirSync(path.dirname(screenshot), { recursive: true });
-await page.screenshot({ path: screenshot, fullPage: true });
+// The served page in one browser, every case: `name` leads each title.
+async function pageChecks(name, launch) {
+  const site = await servePage(webDir);
+  const { origin, served } = site;
+  const browser = await launch(fs.mkdtempSync(path.join(scratch, `profile-${name}-`)));
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1000, height: 900 });
+  await keepBlobs(page);
+  const requests = [];
+  const problems = [];
+  const probed = new Set();  // released pictures, loaded on purpose to see them fail
+  page.on('request', (r) => requests.push(r.url()));
+  page.on('requestfailed', (r) => {
+    if (!probed.has(r.url())) problems.push(`request failed: ${r.url()}`);
+  });
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('console', (m) => {
+    const at = m.location()?.url ?? '';
+    if (m.type() === 'error' && !probed.has(at)) problems.push(`console: ${m.text()} (${at})`);
+  });
+  const titled = (title, body) => check(`${name}: ${title}`, body);
+  await page.goto(`${origin}/`, { waitUntil: 'load' });
 
-await check('names in CP932 as the Linux build shows them: 録音テスト.wav, and café.wav with a letter CP932 lacks',
-  async () => [
-    ...await sameAsNative(inputs.japanese, { start: '0.5', length: '1.1' },
-      (web) => mentions(web, '[録音テスト.wav] を変換しました.'))(),
-    ...await sameAsNative(inputs.accented, { start: '0.5', length: '1.1' },
-      (web) => mentions(web, '[caf?.wav] を変換しました.'))(),
-  ]);
-await check('24-bit PCM is refused with its texts, no picture, and the conversion lines explained',
-  sameAsNative(inputs.pcm24, { start: '0', length: '1' }, (web) => [
-    ...expect(web.status === '-1', `status ${web.status}`),
-    ...expect(web.links.length === 0 && web.images.length === 0, 'a picture is shown'),
-    ...mentions(web, 'このwavファイルの bits/secは 24 です．'),
-    ...expect(web.explained.includes('sox in.wav -b 16 first.wav remix 1') &&
-      web.explained.includes('-c:a pcm_s16le first.wav'), `the explanation lacks the conversion lines: ${web.explained}`),
-  ]));
-await check('a range past the end is cut, with the notices', sameAsNative(inputs.chirp,
-  { start: '1.5', length: '2' }, (web) => mentions(web, ' 長さをファイルの最後に調整しました.')));
-await check('pictures 0 pixels wide: offered for saving, with nothing to show', sameAsNative(inputs.chirp,
-  { start: '0', length: '1', width: '0', height: '200' },
-  (web) => expect(web.links.length === 2 && web.images.length === 0, `shown ${JSON.stringify(web.images)}`)));
-await check('pictures 20000 pixels wide', sameAsNative(inputs.chirp,
-  { start: '0', length: '2', width: '20000', height: '200' },
-  (web) => expect(web.images.every((i) => i.w === 20000), `shown sizes ${JSON.stringify(web.images)}`)));
-await check('arguments as the C library reads them: "1.5s" and "400x"', sameAsNative(inputs.chirp,
-  { start: '1.5s', length: ' .2', width: '400x', height: '100' }));
-await check('a 10 MiB file drawn whole, and from its middle', async () => [
-  ...await sameAsNative(inputs.long, { start: '0', length: '60' })(),
-  ...await sameAsNative(inputs.long, { start: '23.7', length: '13.3', width: '1234', height: '321' })(),
-]);
-await check('an input named monoWave.bmp is read before the pictures are written',
-  sameAsNative(inputs.namedAsPicture, { start: '0', length: '2' }));
-await check('a mono conversion after a stereo one shows only its own picture', async () => {
-  await convert(inputs.chirp, { start: '0', length: '1' });
-  const stale = await page.$$eval('#pictures a', (as) => as.map((a) => a.href));
-  stale.forEach((url) => probed.add(url));
-  const found = await sameAsNative(inputs.mono, { start: '0', length: '1' }, (web) =>
-    expect(web.links.join() === 'monoWave.bmp', `pictures ${web.links}`))();
-  // The first run's pictures are released, not just hidden.
-  const stillLoads = await page.evaluate(async (urls) => {
-    const alive = [];
-    for (const url of urls) {
-      const ok = await new Promise((resolve) => {
-        const img = new Image();
-        img.onload = () => resolve(true);
-        img.onerror = () => resolve(false);
-        img.src = url;
-      });
-      if (ok) alive.push(url);
+  // What the page shows of the last conversion.
+  const shownResult = () => page.evaluate(() => ({
+    status: document.getElementById('status').textContent,
+    report: document.getElementById('report').textContent,
+    errText: [...document.querySelectorAll('#report .err')].map((e) => e.textContent).join(''),
+    explained: document.getElementById('explain').textContent,
+    links: [...document.querySelectorAll('#pictures a[download$=".bmp"]')].map((a) => a.getAttribute('download')),
+    images: [...document.querySelectorAll('#pictures img')].map((i) => ({ w: i.naturalWidth, h: i.naturalHeight })),
+  }));
+
+  // One conversion through the page (file null: the one chosen stays, or
+  // `afterChoosing` chooses), and what it showed and let the user save:
+  // the output and each picture, as the links give them.
+  async function convert(file, fields, afterChoosing) {
+    await convertThroughPage(page, file, fields, { timeout: RUN_TIMEOUT_MS, afterChoosing });
+    const shown = await shownResult();
+    shown.bytes = (await savedDownload(page, () => page.click('#save-report'))).bytes;
+    shown.pictures = {};
+    for (const link of await page.$$('#pictures a[download$=".bmp"]')) {
+      const saved = await savedDownload(page, () => link.click());
+      shown.pictures[saved.name] = saved.bytes;
     }
-    return alive;
-  }, stale);
-  return [...found, ...expect(stillLoads.length === 0, `the first run's pictures still load: ${stillLoads}`)];
-});
-await check('a file dropped on the page is converted as a chosen one', async () => {
-  const dropIt = () => page.evaluate((bytes) => {
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([Uint8Array.from(bytes)], 'dropped.wav', { type: 'audio/wav' }));
-    for (const type of ['dragenter', 'dragover', 'drop']) {
-      document.getElementById('report').dispatchEvent(
-        new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
-    }
-  }, [...chirp]);
-  const fields = { start: '0.5', length: '1.1' };
-  const web = await convert(null, fields, dropIt);
-  return differences(web, runNative(input('dropped.wav', chirp), ['0.5', '1.1']));
-});
-await check('a file removed after it was chosen: the program reports the failed read', async () => {
-  const file = input('vanishing.wav', chirp);
-  const web = await convert(file, { start: '0', length: '1' }, () => fs.rmSync(file));
-  return [
-    ...expect(web.status === '-1', `status ${web.status}`),
-    ...expect(web.links.length === 0, `pictures ${web.links}`),
-    ...mentions(web, 'ファイル名[vanishing.wav]'),
-  ];
-});
-
-await navigatorChecks(check, shared);
-
-await check('korvane.wasm that failed to load is reported, and loaded again by the next run', async () => {
-  const fresh = await browser.newPage();
-  try {
-    // Both the load as the page opens and the one the overview's run tries.
-    site.failNext('/korvane.wasm', 2);
-    await fresh.goto(`${origin}/`, { waitUntil: 'load' });
-    await fresh.$eval('#input', (el) => { el.value = ''; });
-    await (await fresh.$('#input')).uploadFile(inputs.chirp);
-    await fresh.waitForFunction(() => document.getElementById('overview-message').textContent.includes('korvane.wasm'),
-      { timeout: RUN_TIMEOUT_MS });
-    await convertThroughPage(fresh, null, { start: '0.5', length: '1.1' }, { timeout: RUN_TIMEOUT_MS });
-    const shown = await fresh.evaluate(() => ({
-      status: document.getElementById('status').textContent,
-      report: document.getElementById('report').textContent,
-    }));
-    const nat = runNative(inputs.chirp, ['0.5', '1.1']);
-    return expect(shown.status === '0' && shown.report === shiftJis.decode(nat.bytes),
-      `after the failed load: status ${shown.status}, report ${shown.report.slice(0, 80)}`);
-  } finally {
-    await fresh.close();
+    return shown;
   }
-});
 
-await check('every request stayed in the page\'s own folder, and nothing failed', async () => {
-  const allowed = (u) => u.startsWith(`${origin}/`) || u.startsWith(`blob:${origin}/`);
-  const files = new Set(fs.readdirSync(webDir).map((f) => `/${f}`));
-  return [
-    ...requests.filter((u) => !allowed(u)).map((u) => `request for ${u}`),
-    ...served.filter((p) => p !== '/' && !files.has(p)).map((p) => `request for ${p}, not in the folder`),
-    ...expect(served.includes('/korvane.wasm') && served.includes('/worker.js'), `served only ${served}`),
-    ...problems,
-  ];
-});
+  // The page against the native build on one file with one set of fields.
+  function sameAsNative(file, fields, extra = () => []) {
+    return async () => {
+      const args = ['start', 'length', 'width', 'height'].filter((k) => k in fields).map((k) => fields[k]);
+      const web = await convert(file, fields);
+      const nat = runNative(file, args);
+      return [...differences(web, nat), ...extra(web, nat)];
+    };
+  }
+  const shared = {
+    browserName: name, page, inputs, runNative, convert, differences, sameAsNative, expect, skip, scratch, shownResult,
+  };
 
-await check('once loaded, the page converts with its server gone, also after a stop', async () => {
-  await site.close();
-  await page.$eval('#input', (el) => { el.value = ''; });
-  await (await page.$('#input')).uploadFile(inputs.silence);
-  await page.waitForFunction(() => !document.getElementById('cancel').disabled, { polling: 10 });
-  await page.click('#cancel');
-  await overviewDone(page);
-  return sameAsNative(inputs.chirp, { start: '0.25', length: '1' })();
-});
-await browser.close();
+  await titled('the example, chirp.wav 0.5 1.1, as the Linux build gives it', sameAsNative(inputs.chirp,
+    { start: '0.5', length: '1.1' }, (web) => [
+      ...expect(web.status === '0', `status ${web.status}`),
+      ...expect(web.links.join() === 'leftWave.bmp,rightWave.bmp', `pictures ${web.links}`),
+      ...expect(web.images.every((i) => i.w === 800 && i.h === 200), `shown sizes ${JSON.stringify(web.images)}`),
+    ]));
+  if (name === 'chromium') {
+    fs.mkdirSync(path.dirname(screenshot), { recursive: true });
+    await page.screenshot({ path: screenshot, fullPage: true });
+  }
 
-await singleFileChecks(check, { ...shared, webDir, native, example });
+  await titled('names in CP932 as the Linux build shows them: 録音テスト.wav, and café.wav with a letter CP932 lacks',
+    async () => [
+      ...await sameAsNative(inputs.japanese, { start: '0.5', length: '1.1' },
+        (web) => mentions(web, '[録音テスト.wav] を変換しました.'))(),
+      ...await sameAsNative(inputs.accented, { start: '0.5', length: '1.1' },
+        (web) => mentions(web, '[caf?.wav] を変換しました.'))(),
+    ]);
+  await titled('24-bit PCM is refused with its texts, no picture, and the conversion lines explained',
+    sameAsNative(inputs.pcm24, { start: '0', length: '1' }, (web) => [
+      ...expect(web.status === '-1', `status ${web.status}`),
+      ...expect(web.links.length === 0 && web.images.length === 0, 'a picture is shown'),
+      ...mentions(web, 'このwavファイルの bits/secは 24 です．'),
+      ...expect(web.explained.includes('sox in.wav -b 16 first.wav remix 1') &&
+        web.explained.includes('-c:a pcm_s16le first.wav'), `the explanation lacks the conversion lines: ${web.explained}`),
+    ]));
+  await titled('a range past the end is cut, with the notices', sameAsNative(inputs.chirp,
+    { start: '1.5', length: '2' }, (web) => mentions(web, ' 長さをファイルの最後に調整しました.')));
+  await titled('pictures 0 pixels wide: offered for saving, with nothing to show', sameAsNative(inputs.chirp,
+    { start: '0', length: '1', width: '0', height: '200' },
+    (web) => expect(web.links.length === 2 && web.images.length === 0, `shown ${JSON.stringify(web.images)}`)));
+  await titled('pictures 20000 pixels wide', sameAsNative(inputs.chirp,
+    { start: '0', length: '2', width: '20000', height: '200' },
+    (web) => expect(web.images.every((i) => i.w === 20000), `shown sizes ${JSON.stringify(web.images)}`)));
+  await titled('arguments as the C library reads them: "1.5s" and "400x"', sameAsNative(inputs.chirp,
+    { start: '1.5s', length: ' .2', width: '400x', height: '100' }));
+  await titled('a 10 MiB file drawn whole, and from its middle', async () => [
+    ...await sameAsNative(inputs.long, { start: '0', length: '60' })(),
+    ...await sameAsNative(inputs.long, { start: '23.7', length: '13.3', width: '1234', height: '321' })(),
+  ]);
+  await titled('an input named monoWave.bmp is read before the pictures are written',
+    sameAsNative(inputs.namedAsPicture, { start: '0', length: '2' }));
+  await titled('a mono conversion after a stereo one shows only its own picture', async () => {
+    await convert(inputs.chirp, { start: '0', length: '1' });
+    const stale = await page.$$eval('#pictures a[download$=".bmp"]', (as) => as.map((a) => a.href));
+    stale.forEach((url) => probed.add(url));
+    const found = await sameAsNative(inputs.mono, { start: '0', length: '1' }, (web) =>
+      expect(web.links.join() === 'monoWave.bmp', `pictures ${web.links}`))();
+    // The first run's pictures are released, not just hidden: chromium no
+    // longer loads them (firefox keeps a picture it has shown in its image
+    // cache by its URL, so there only the release itself is seen).
+    const kept = await page.evaluate((urls) => urls.filter((u) => !window.releasedUrls.has(u)), stale);
+    const stillLoads = name !== 'chromium' ? [] : await page.evaluate(async (urls) => {
+      const alive = [];
+      for (const url of urls) {
+        const ok = await new Promise((resolve) => {
+          const img = new Image();
+          img.onload = () => resolve(true);
+          img.onerror = () => resolve(false);
+          img.src = url;
+        });
+        if (ok) alive.push(url);
+      }
+      return alive;
+    }, stale);
+    return [
+      ...found,
+      ...expect(kept.length === 0, `the first run's pictures are not released: ${kept}`),
+      ...expect(stillLoads.length === 0, `the first run's pictures still load: ${stillLoads}`),
+    ];
+  });
+  await titled('a file dropped on the page is converted as a chosen one', async () => {
+    const dropIt = () => page.evaluate((bytes) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([Uint8Array.from(bytes)], 'dropped.wav', { type: 'audio/wav' }));
+      for (const type of ['dragenter', 'dragover', 'drop']) {
+        document.getElementById('report').dispatchEvent(
+          new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: transfer }));
+      }
+    }, [...chirp]);
+    const fields = { start: '0.5', length: '1.1' };
+    const web = await convert(null, fields, dropIt);
+    return differences(web, runNative(input('dropped.wav', chirp), ['0.5', '1.1']));
+  });
+  await titled('a file removed after it was chosen: the program reports the failed read', async () => {
+    const file = input('vanishing.wav', chirp);
+    const web = await convert(file, { start: '0', length: '1' }, () => fs.rmSync(file));
+    return [
+      ...expect(web.status === '-1', `status ${web.status}`),
+      ...expect(web.links.length === 0, `pictures ${web.links}`),
+      ...mentions(web, 'ファイル名[vanishing.wav]'),
+    ];
+  });
+
+  await navigatorChecks(titled, shared);
+
+  await titled('korvane.wasm that failed to load is reported, and loaded again by the next run', async () => {
+    const fresh = await browser.newPage();
+    try {
+      // Both the load as the page opens and the one the overview's run tries.
+      site.failNext('/korvane.wasm', 2);
+      await fresh.goto(`${origin}/`, { waitUntil: 'load' });
+      await fresh.$eval('#input', (el) => { el.value = ''; });
+      await (await fresh.$('#input')).uploadFile(inputs.chirp);
+      await waitFor(fresh, () => document.getElementById('overview-message').textContent.includes('korvane.wasm'),
+        undefined, { timeout: RUN_TIMEOUT_MS, what: 'the failed load to be reported' });
+      await convertThroughPage(fresh, null, { start: '0.5', length: '1.1' }, { timeout: RUN_TIMEOUT_MS });
+      const shown = await fresh.evaluate(() => ({
+        status: document.getElementById('status').textContent,
+        report: document.getElementById('report').textContent,
+      }));
+      const nat = runNative(inputs.chirp, ['0.5', '1.1']);
+      return expect(shown.status === '0' && shown.report === shiftJis.decode(nat.bytes),
+        `after the failed load: status ${shown.status}, report ${shown.report.slice(0, 80)}`);
+    } finally {
+      await fresh.close();
+    }
+  });
+
+  await titled('every request stayed in the page\'s own folder, and nothing failed', async () => {
+    const allowed = (u) => u.startsWith(`${origin}/`) || u.startsWith(`blob:${origin}/`);
+    const files = new Set(fs.readdirSync(webDir).map((f) => `/${f}`));
+    return [
+      ...requests.filter((u) => !allowed(u)).map((u) => `request for ${u}`),
+      ...served.filter((p) => p !== '/' && !files.has(p)).map((p) => `request for ${p}, not in the folder`),
+      ...expect(served.includes('/korvane.wasm') && served.includes('/worker.js'), `served only ${served}`),
+      ...problems,
+    ];
+  });
+
+  await titled('once loaded, the page converts with its server gone, also after a stop', async () => {
+    await site.close();
+    await page.$eval('#input', (el) => { el.value = ''; });
+    await (await page.$('#input')).uploadFile(inputs.silence);
+    await waitFor(page, () => !document.getElementById('cancel').disabled, undefined,
+      { interval: 10, what: 'the stop button' });
+    await page.click('#cancel');
+    await overviewDone(page);
+    return sameAsNative(inputs.chirp, { start: '0.25', length: '1' })();
+  });
+  await browser.close();
+}
+
+const browsers = [['chromium', launchChromium], ['firefox-esr', launchFirefox]];
+for (const [name, launch] of browsers) await pageChecks(name, launch);
+await singleFileChecks(check, { runNative, differences, expect, scratch, webDir, native, example, browsers });
 
 fs.rmSync(scratch, { recursive: true, force: true });
-console.log(`browser: ${passed} passed, ${failed} failed`);
+console.log(`browser: ${passed} passed, ${failed} failed, ${skipped} skipped`);
 process.exit(failed === 0 ? 0 : 1);

@@ -77,18 +77,46 @@ export function launchFirefox(profileDir) {
 
 // Makes `page` keep every blob its scripts turn into a URL, so that a test
 // can read the bytes behind a picture's URL where the page's own
-// Content-Security-Policy lets no script fetch it. `blobBytes(page, url)`
-// gives them.
+// Content-Security-Policy lets no script fetch it (`blobBytes(page, url)`
+// gives them), and catch every download the page starts, in any browser:
+// a click on a link with `download` and a blob: address, in the page or
+// made by a script and never shown, is noted in `keptDownloads` as
+// { name, href } and goes no further, so no browser saves anything.
+// `savedDownload(page, click)` gives the name and bytes of the next one.
+// The URLs the page releases are noted in `releasedUrls`.
 export async function keepBlobs(page) {
   await page.evaluateOnNewDocument(() => {
     const made = new Map();
+    const released = new Set();
     const create = URL.createObjectURL;
+    const revoke = URL.revokeObjectURL;
     URL.createObjectURL = (blob) => {
       const url = create(blob);
       made.set(url, blob);
       return url;
     };
+    URL.revokeObjectURL = (url) => {
+      released.add(url);
+      revoke(url);
+    };
+    const downloads = [];
+    const caught = (a) => {
+      if (!a.hasAttribute('download') || !a.href.startsWith('blob:')) return false;
+      downloads.push({ name: a.download, href: a.href });
+      return true;
+    };
+    document.addEventListener('click', (event) => {
+      const a = event.target instanceof Element ? event.target.closest('a[download]') : null;
+      if (a && caught(a)) event.preventDefault();
+    }, true);
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+      if (!this.isConnected && caught(this)) return undefined;
+      return click.call(this);
+    };
     Object.defineProperty(window, 'keptBlobs', { value: made });
+    Object.defineProperty(window, 'releasedUrls', { value: released });
+    Object.defineProperty(window, 'keptDownloads', { value: downloads });
   });
 }
 export async function blobBytes(page, url) {
@@ -101,6 +129,29 @@ export async function blobBytes(page, url) {
     return btoa(text);
   }, url);
   return base64 === null ? null : Buffer.from(base64, 'base64');
+}
+export async function savedDownload(page, click, timeout = 30000) {
+  const before = await page.evaluate(() => window.keptDownloads.length);
+  await click();
+  const saved = await waitFor(page, (n) => window.keptDownloads[n] ?? null, before,
+    { timeout, what: 'a download' });
+  return { name: saved.name, bytes: await blobBytes(page, saved.href) };
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Waits until `fn(arg)`, run in the page, gives a value that is not falsy,
+// and returns it: a plain loop of evaluations, which every browser runs
+// alike (puppeteer's waitForFunction stops at once with "Waiting failed"
+// in some Firefox ESRs).
+export async function waitFor(page, fn, arg, { timeout = 120000, interval = 20, what = 'the page' } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await page.evaluate(fn, arg);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`waited ${timeout} ms for ${what}`);
+    await sleep(interval);
+  }
 }
 
 // One conversion: chooses `file` (null: leaves the choice to
@@ -138,15 +189,15 @@ export async function convertThroughPage(page, file, { start = '', length = '', 
     });
   }, runsBefore);
   await page.click('#convert');
-  await page.waitForFunction((n) => Number(document.getElementById('status').dataset.run ?? 0) > n,
-    { timeout, polling: 'mutation' }, runsBefore);
-  await page.waitForFunction(() => [...document.querySelectorAll('#pictures img')].every((i) => i.complete),
-    { polling: 10 });
+  await waitFor(page, (n) => Number(document.getElementById('status').dataset.run ?? 0) > n, runsBefore,
+    { timeout, what: 'the run to end' });
+  await waitFor(page, () => [...document.querySelectorAll('#pictures img')].every((i) => i.complete), undefined,
+    { what: 'the pictures' });
   return page.evaluate(() => window.korvaneClickToPictures);
 }
 
 // Waits until the page is no longer drawing an overview.
 export function overviewDone(page, timeout = 120000) {
-  return page.waitForFunction(() => document.getElementById('overview')?.getAttribute('aria-busy') !== 'true',
-    { timeout, polling: 10 });
+  return waitFor(page, () => document.getElementById('overview')?.getAttribute('aria-busy') !== 'true', undefined,
+    { timeout, interval: 10, what: 'the overview' });
 }

@@ -7,19 +7,20 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { blobBytes, overviewDone } from './harness.mjs';
+import { blobBytes, overviewDone, waitFor } from './harness.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
-export async function navigatorChecks(check, { page, inputs, runNative, convert, differences, sameAsNative, expect,
-  shownResult }) {
+export async function navigatorChecks(check, { browserName, page, inputs, runNative, convert, differences, sameAsNative,
+  expect, skip, shownResult }) {
   // Chooses `file` and waits for its overview; returns its arguments, its
   // length in seconds and where its strips lie on the screen.
   async function choose(file) {
     await page.$eval('#input', (el) => { el.value = ''; });
     await page.$eval('#overview', (el) => { delete el.dataset.args; });
     await (await page.$('#input')).uploadFile(file);
-    await page.waitForFunction(() => document.getElementById('overview').dataset.args, { polling: 10 });
+    await waitFor(page, () => document.getElementById('overview').dataset.args, undefined,
+      { interval: 10, what: 'the overview' });
     await overviewDone(page);
     await page.$eval('#navigator', (el) => el.scrollIntoView());
     const args = await page.$eval('#overview', (el) => el.dataset.args ?? '');
@@ -73,8 +74,8 @@ export async function navigatorChecks(check, { page, inputs, runNative, convert,
         await overviewDone(page);
       };
       const redrawn = async (width) => {
-        await page.waitForFunction((w) => document.getElementById('overview').dataset.args?.split(' ')[2] === String(w),
-          { timeout: 30000, polling: 20 }, width);
+        await waitFor(page, (w) => document.getElementById('overview').dataset.args?.split(' ')[2] === String(w),
+          width, { timeout: 30000, what: `the overview at ${width} pixels` });
         await overviewDone(page);
       };
       try {
@@ -178,7 +179,8 @@ export async function navigatorChecks(check, { page, inputs, runNative, convert,
     found.push(...expect(!band.hidden && parseFloat(band.left) === 0, `band ${JSON.stringify(band)}`));
     const before = await runCount();
     await page.keyboard.press('Enter');
-    await page.waitForFunction((n) => Number(document.getElementById('status').dataset.run) > n, {}, before);
+    await waitFor(page, (n) => Number(document.getElementById('status').dataset.run) > n, before,
+      { what: 'the run to end' });
     const nat = runNative(inputs.long, ['0', '4.95']);
     const shown = await shownResult();
     found.push(...expect(shown.status === nat.status && shown.report.endsWith('[long.wav] を変換しました.\n'),
@@ -277,6 +279,9 @@ export async function navigatorChecks(check, { page, inputs, runNative, convert,
     });
 
   await check('a folder dropped on the page: the program\'s own answer, as the Linux build gives it', async () => {
+    // Only the DevTools protocol drops a real folder on a page; WebDriver
+    // BiDi has no such drag.
+    if (browserName !== 'chromium') return skip('no drag of a folder from the disk over WebDriver BiDi');
     const cdp = await page.createCDPSession();
     const dropFolder = async () => {
       await page.$eval('#drop', (el) => el.scrollIntoView());

@@ -6,13 +6,13 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { blobBytes, convertThroughPage, keepBlobs, launchChromium, launchFirefox } from './harness.mjs';
+import { blobBytes, convertThroughPage, keepBlobs } from './harness.mjs';
 
-export async function singleFileChecks(check, { webDir, runNative, differences, expect, scratch, example }) {
+export async function singleFileChecks(check, { webDir, runNative, differences, expect, scratch, example, browsers }) {
   const single = path.join(path.dirname(webDir), 'korvane.html');
   const url = pathToFileURL(single).href;
-  for (const [name, launch] of [['chromium', launchChromium], ['firefox-esr', launchFirefox]]) {
-    await check(`korvane.html from file:// in ${name}: the example converted exactly, no request but blob: and data:`,
+  for (const [name, launch] of browsers) {
+    await check(`${name}: korvane.html from file://: the example converted exactly, no request but blob: and data:`,
       async () => {
         const browser = await launch(fs.mkdtempSync(path.join(scratch, `profile-${name}-`)));
         try {
@@ -29,8 +29,8 @@ export async function singleFileChecks(check, { webDir, runNative, differences, 
             status: document.getElementById('status').textContent,
             report: document.getElementById('report').textContent,
             errText: [...document.querySelectorAll('#report .err')].map((e) => e.textContent).join(''),
-            links: [...document.querySelectorAll('#pictures a[download]')].map((a) => a.getAttribute('download')),
-            hrefs: [...document.querySelectorAll('#pictures a[download]')].map((a) => a.href),
+            links: [...document.querySelectorAll('#pictures a[download$=".bmp"]')].map((a) => a.getAttribute('download')),
+            hrefs: [...document.querySelectorAll('#pictures a[download$=".bmp"]')].map((a) => a.href),
             // What "Save the output" saves.
             saved: [...new Uint8Array(await KorvaneResults.savedBytes().arrayBuffer())],
             strips: document.querySelectorAll('#overview img').length,
