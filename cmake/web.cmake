@@ -27,6 +27,11 @@ get_target_property(korvane_core_sources korvane_core SOURCES)
 add_library(korvane_core_simd STATIC ${korvane_core_sources})
 target_include_directories(korvane_core_simd PUBLIC src)
 target_compile_options(korvane_core_simd PRIVATE -msimd128)
+# The reader hands what it found of the sound (the format's values, the
+# "data" size, the duration as reported) to the page's worker as numbers,
+# through src/wave/sound_facts.js: only this build calls that hook.
+set(KORVANE_SOUND_FACTS ${PROJECT_SOURCE_DIR}/src/wave/sound_facts.js)
+target_compile_definitions(korvane_core_simd PRIVATE KORVANE_SOUND_FACTS_HOOK)
 add_executable(korvane-web src/main/main.cpp)
 target_compile_options(korvane-web PRIVATE -msimd128)
 target_link_libraries(korvane-web PRIVATE korvane_core_simd)
@@ -44,7 +49,9 @@ target_link_options(korvane-web PRIVATE
   -sMAXIMUM_MEMORY=4GB
   -sFORCE_FILESYSTEM=1
   -lworkerfs.js
+  "SHELL:--js-library ${KORVANE_SOUND_FACTS}"
   "-sEXPORTED_RUNTIME_METHODS=[callMain,FS,WORKERFS]")
+set_property(TARGET korvane-web APPEND PROPERTY LINK_DEPENDS ${KORVANE_SOUND_FACTS})
 
 # The page's files, copied whenever they change.
 set(korvane_web_copies "")

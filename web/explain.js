@@ -77,10 +77,9 @@ const KorvaneExplain = (() => {
     .replace('NAME', '.+').replace('XXXX', '[0-9A-F]{4}').replace(/\bN\b/, '-?[0-9]+')}$`);
   const patterns = ENTRIES.map((entry) => entry.texts.map(patternOf));
 
-  // What limits a "data" chunk, told when the report gives its size.
-  function sizeNote(report) {
-    const found = /"data" の長さ: (\d+) \[bytes\]/.exec(report);
-    if (!found || Number(found[1]) < TWO_GIB) return null;
+  // What limits a "data" chunk, told when the program found its size.
+  function sizeNote(facts) {
+    if (!facts || facts.dataSize === null || facts.dataSize < TWO_GIB) return null;
     return {
       en: 'korvane reads a "data" chunk of less than 2 GiB (about 3 h 22 min of 44.1 kHz 16-bit stereo). ' +
         'Cut the recording into parts, for example of three hours each:',
@@ -91,15 +90,15 @@ const KorvaneExplain = (() => {
   }
 
   // The explanations of the failure texts in `errors` (standard error), with
-  // the whole `report` for the sizes it gives.
-  function explain(errors, report) {
+  // what the program found of the sound (`facts`, the worker's) for its sizes.
+  function explain(errors, facts) {
     const lines = errors.split('\n').filter((line) => line !== '');
     const found = [];
     ENTRIES.forEach((entry, i) => {
       if (!lines.some((line) => patterns[i].some((p) => p.test(line)))) return;
       found.push(entry);
       if (entry.more) found.push(entry.more);
-      const note = entry.sized ? sizeNote(report) : null;
+      const note = entry.sized ? sizeNote(facts) : null;
       if (note) found.push(note);
     });
     return found;

@@ -53,7 +53,7 @@ $('cancel').addEventListener('click', () => Runner.cancel());
 
 // --- The overview ---------------------------------------------------------------
 
-function overviewMessage(text, errors = '', report = '') {
+function overviewMessage(text, errors = '', facts = null) {
   const box = $('overview-message');
   box.textContent = '';
   if (text) box.append(text);
@@ -66,7 +66,7 @@ function overviewMessage(text, errors = '', report = '') {
   if (errors) {
     const explain = document.createElement('div');
     explain.className = 'explain';
-    KorvaneExplain.render(explain, KorvaneExplain.explain(errors, report));
+    KorvaneExplain.render(explain, KorvaneExplain.explain(errors, facts));
     box.append(explain);
   }
 }
@@ -77,8 +77,9 @@ function releaseOverview() {
 }
 
 // Runs korvane over the whole data of the chosen input: first to learn its
-// length in seconds (the report's 時間= line), then at the overview's size.
-// A run that fails shows the program's texts in place of the overview.
+// length in seconds (the duration the program found, as its report gives
+// it: to the millisecond), then at the overview's size. A run that fails
+// shows the program's texts in place of the overview.
 async function drawOverview(width) {
   const token = ++overviewToken;
   const input = chosen;
@@ -89,25 +90,23 @@ async function drawOverview(width) {
   const answer = async (args) => {
     const result = await Runner.run({ input, args, total: 'file', onProgress: (d) => wanted() && setProgress(d) });
     if (!wanted()) return null;
-    const report = result.runs ? decode(result.runs) : '';
     if (result.cancelled) overviewMessage('中止しました / stopped');
     else if (result.failed) overviewMessage(`実行できませんでした / the run failed: ${result.failed}`);
     else if (result.aborted !== null) overviewMessage(`実行が中断されました / the run was aborted: ${result.aborted}`);
-    else if (result.status !== 0) overviewMessage('', decode(result.runs, 'err'), report);
-    else return { result, report };
+    else if (result.status !== 0) overviewMessage('', decode(result.runs, 'err'), result.facts);
+    else return result;
     return null;
   };
   try {
     const probe = await answer(['0', '0', '0', '0']);
     if (!probe) return;
-    const length = /時間=([0-9.]+)/.exec(probe.report);
-    const seconds = length ? Number(length[1]) : 0;
+    const seconds = Number(probe.facts?.duration ?? 0);
     const args = ['0', String(seconds), String(width ?? Overview.deviceWidth()),
       String(Math.round(STRIP_HEIGHT_CSS * (window.devicePixelRatio || 1)))];
     const drawn = await answer(args);
     if (!drawn) return;
     releaseOverview();
-    overviewUrls = drawn.result.pictures.map(pictureUrl);
+    overviewUrls = drawn.pictures.map(pictureUrl);
     Overview.show(overviewUrls, seconds, args.join(' '));
     overviewMessage('');
     $('whole').disabled = false;
@@ -259,7 +258,7 @@ $('form').addEventListener('submit', async (event) => {
     $('status').textContent = '失敗 / failed';
     $('state').textContent = `実行できませんでした / the run failed: ${result.failed}`;
   } else {
-    KorvaneResults.showReport(result.runs);
+    KorvaneResults.showReport(result.runs, result.facts);
     if (result.aborted !== null) {
       $('status').textContent = '中断 / aborted';
       $('state').textContent = `実行が中断されました / the run was aborted: ${result.aborted}`;

@@ -25,7 +25,9 @@ const KorvaneResults = (() => {
     $('save-report').disabled = true;
   }
 
-  function showReport(runs) {
+  // The run's texts, with its failures explained (`facts`: what the program
+  // found of the sound, for the sizes an explanation gives).
+  function showReport(runs, facts) {
     for (const run of runs) {
       const text = shiftJis.decode(run.bytes);
       if (run.stream === 'err') {
@@ -39,7 +41,7 @@ const KorvaneResults = (() => {
     }
     reportBytes = new Blob(runs.map((r) => r.bytes));
     $('save-report').disabled = false;
-    KorvaneExplain.render($('explain'), KorvaneExplain.explain(decode(runs, 'err'), decode(runs)));
+    KorvaneExplain.render($('explain'), KorvaneExplain.explain(decode(runs, 'err'), facts));
   }
 
   // A picture with its download link; returns its frame, or null for a

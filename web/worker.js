@@ -13,12 +13,16 @@
 //   { type: 'run', id, input, args, total }
 //       input: { file } or { folder: NAME }; total: how the progress is
 //       measured, 'file' (every byte of it) or 'range' (the bytes of the
-//       range in args, worked out from the byte rate the program reports)
+//       range in args, worked out from the byte rate the program found)
 // Messages to the page:
 //   { type: 'progress', id, done }            a fraction, 0 to 1
-//   { type: 'result', id, status, aborted, runs, pictures, ... }
+//   { type: 'result', id, status, aborted, runs, pictures, facts, ... }
 //       runs: the console texts, { stream: 'out' or 'err', bytes };
-//       pictures: { name, blob, width, height }, in the order written
+//       pictures: { name, blob, width, height }, in the order written;
+//       facts: what the program found of the sound, as numbers, or null:
+//       { channels, bitsPerSample, sampleRate, byteRate, blockAlign,
+//       dataSize, duration } (each null when not found; duration is the
+//       report's text, to the millisecond)
 'use strict';
 
 // The names korvane gives its pictures. The input is made visible in the
@@ -48,14 +52,6 @@ function byteCollector() {
     last.bytes.push(byte & 0xff);
   };
   return { runs, out: take('out'), err: take('err') };
-}
-
-// The byte rate the program has reported so far on standard output, or 0.
-function reportedByteRate(runs) {
-  const decoder = new TextDecoder('shift_jis');
-  const text = runs.filter((r) => r.stream === 'out').map((r) => decoder.decode(Uint8Array.from(r.bytes))).join('');
-  const found = /バイト数 \/ 秒:\s*(\d+)/.exec(text);
-  return found ? Number(found[1]) : 0;
 }
 
 // Reads of the user's file. Each request to the browser costs far more
@@ -171,7 +167,7 @@ function watchWrites(FS) {
 // The next run's instance is made while the worker waits, so that a run
 // starts at once; no instance serves two runs.
 function freshInstance() {
-  const state = { texts: byteCollector(), memory: null, exitCode: null, runtimeMessages: [] };
+  const state = { texts: byteCollector(), memory: null, exitCode: null, runtimeMessages: [], facts: null };
   state.ready = createKorvane({
     thisProgram: 'korvane',
     noInitialRun: true,
@@ -183,6 +179,8 @@ function freshInstance() {
     print: () => {},
     printErr: (text) => { state.runtimeMessages.push(text); },
     onExit: (code) => { state.exitCode = code; },
+    // What the reader found of the sound, once it has walked the file.
+    onSoundFacts: (facts) => { state.facts = facts; },
     instantiateWasm(imports, receive) {
       WebAssembly.instantiate(compiled, imports).then((instance) => {
         // The memory is exported under a shortened name.
@@ -211,7 +209,7 @@ async function run({ id, input, args, total }) {
   let lastPost = performance.now();
   const stats = fileReads(korvane.WORKERFS, FS, (bytes) => {
     if (!counting) {
-      const rate = reportedByteRate(texts.runs);
+      const rate = state.facts?.byteRate ?? 0;
       const seconds = Number(args[1]);
       if (rate === 0 || !Number.isFinite(seconds)) return;
       counting = true;
@@ -274,6 +272,7 @@ async function run({ id, input, args, total }) {
     aborted,
     runs: texts.runs.map((r) => ({ stream: r.stream, bytes: Uint8Array.from(r.bytes) })),
     pictures,
+    facts: state.facts,
     milliseconds,
     setupMilliseconds,
     memoryBytes: state.memory ? state.memory.buffer.byteLength : null,

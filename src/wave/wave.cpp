@@ -1,6 +1,7 @@
 #include "wave/wave.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -30,14 +31,6 @@ constexpr std::size_t kFormatBlockBytes = 16;
 static_assert(kLookBackBytes >= kFormatBlockBytes, "a stream keeps a whole format block to step back over");
 static_assert(kLookBackBytes >= 1, "a stream keeps the byte it read as a pad byte to step back over");
 
-// What the chunk walk found.
-struct ChunkWalk {
-    bool sawFormat = false;
-    bool sawData = false;
-    std::int64_t dataOffset = 0;  // where the body of the last "data" chunk starts
-    HeldBody heldBody;            // that body, read from a stream into memory
-};
-
 // The format block's fields.
 struct FormatBlock {
     std::uint16_t wFormatTag;
@@ -46,6 +39,18 @@ struct FormatBlock {
     std::uint32_t nAvgBytesPerSec;
     std::uint16_t nBlockAlign;
     std::uint16_t wBitsPerSample;
+};
+
+// What the chunk walk found.
+struct ChunkWalk {
+    bool sawFormat = false;
+    bool sawData = false;
+    std::int64_t dataOffset = 0;  // where the body of the last "data" chunk starts
+    HeldBody heldBody;            // that body, read from a stream into memory
+    bool readFormat = false;      // a format block was read whole (`format`), accepted or not
+    FormatBlock format{};
+    bool readDataSize = false;    // a "data" chunk header was read (`dataSize`)
+    std::uint32_t dataSize = 0;
 };
 
 // Four-character identifiers such as "RIFF" and "fmt " are compared byte for
@@ -114,8 +119,7 @@ int checkFormat(const FormatBlock& block) {
     return 0;
 }
 
-// Reads, reports and checks the format block at the input's position; a
-// block cut short fails without a text.
+// Reads the format block at the input's position; -1 when it is cut short.
 int readFormatChunk(InputSource* input, FormatBlock* block) {
     std::uint8_t b[kFormatBlockBytes];
     if (readBytes(input, b, sizeof b) != sizeof b) return -1;
@@ -125,13 +129,18 @@ int readFormatChunk(InputSource* input, FormatBlock* block) {
     block->nAvgBytesPerSec = loadLe32(b + 8);
     block->nBlockAlign     = loadLe16(b + 12);
     block->wBitsPerSample  = loadLe16(b + 14);
-    reportFormat(*block);
-    return checkFormat(*block);
+    return 0;
 }
 
-int acceptFormatChunk(InputSource* input, ConvRecord* record) {
-    FormatBlock block;
+// Reads, reports and checks the format block, and takes the format from it;
+// a block cut short fails without a text.
+int acceptFormatChunk(InputSource* input, ConvRecord* record, ChunkWalk* walk) {
+    FormatBlock block{};
     if (readFormatChunk(input, &block) != 0) return -1;
+    walk->readFormat = true;
+    walk->format = block;
+    reportFormat(block);
+    if (checkFormat(block) != 0) return -1;
     record->channels = block.nChannels;
     record->bitsPerSample = block.wBitsPerSample;
     record->bytesPerSec = block.nAvgBytesPerSec;
@@ -185,6 +194,8 @@ int walkChunks(InputSource* input, ConvRecord* record, ChunkWalk* walk) {
         const std::int64_t bodyEnd = bodyStart + size;
         if (fourccEqual(header, "data")) {
             record->dataSize = static_cast<std::int32_t>(size);
+            walk->readDataSize = true;
+            walk->dataSize = size;
             sayErr(text::kDataLength, asWritten(size));
             if (acceptDataChunk(input, bodyStart, size, walk) != 0) return -1;
             walk->sawData = true;  // a later "data" chunk takes the place of this one
@@ -192,7 +203,7 @@ int walkChunks(InputSource* input, ConvRecord* record, ChunkWalk* walk) {
         } else {
             if (fourccEqual(header, "fmt ")) {
                 sayErr(text::kFmtLength, asWritten(size));
-                if (acceptFormatChunk(input, record) != 0) return -1;
+                if (acceptFormatChunk(input, record, walk) != 0) return -1;
                 walk->sawFormat = true;
             } else {
                 sayOut(text::kOtherLength, header[0], header[1], header[2], header[3], asWritten(size));
@@ -230,6 +241,32 @@ void handOverDataBody(InputSource* input, ChunkWalk* walk, ConvRecord* record) {
     }
 }
 
+#ifdef KORVANE_SOUND_FACTS_HOOK
+// Given by the browser build's runtime (src/wave/sound_facts.js): the
+// numbers reach the page's worker as they are, so that the page never reads
+// them back out of the report's text. A value the walk did not find comes
+// with its flag at 0; the duration is the report's text, null when none was
+// printed.
+extern "C" void korvane_sound_facts(int readFormat, int channels, int bitsPerSample, double sampleRate,
+                                    double byteRate, int blockAlign, int readDataSize, double dataSize,
+                                    const char* duration);
+#endif
+
+// Hands what the walk found to the browser build's page; elsewhere the
+// report is the only output.
+void announceSoundFacts(const ChunkWalk& walk, const double* seconds) {
+#ifdef KORVANE_SOUND_FACTS_HOOK
+    char duration[32] = "";
+    if (seconds != nullptr) std::snprintf(duration, sizeof duration, "%.3f", *seconds);  // as the report prints it
+    const FormatBlock& f = walk.format;
+    korvane_sound_facts(walk.readFormat, f.nChannels, f.wBitsPerSample, f.nSamplesPerSec, f.nAvgBytesPerSec,
+                        f.nBlockAlign, walk.readDataSize, walk.dataSize, seconds != nullptr ? duration : nullptr);
+#else
+    static_cast<void>(walk);
+    static_cast<void>(seconds);
+#endif
+}
+
 }  // namespace
 
 int readWave(const char* name, ConvRecord* record) {
@@ -246,11 +283,15 @@ int readWave(const char* name, ConvRecord* record) {
     if (status == 0) status = checkWalk(walk);
     if (status == 0) handOverDataBody(&input, &walk, record);
     input.file.reset();  // closed before the run goes on; a file handed over stays open
-    if (status != 0) return -1;
+    if (status != 0) {
+        announceSoundFacts(walk, nullptr);
+        return -1;
+    }
 
     // The declared size, taken as unsigned, over the byte rate.
     const double seconds = static_cast<double>(static_cast<std::uint32_t>(record->dataSize)) / record->bytesPerSec;
     sayOut(text::kDuration, seconds);
+    announceSoundFacts(walk, &seconds);
     return 0;
 }
 

@@ -55,6 +55,10 @@ function input(name, bytes) {
 }
 
 const chirp = fs.readFileSync(example);
+// 10 s of 8-bit mono at 8 kHz.
+const tenSeconds = makeWave({
+  channels: 1, bits: 8, rate: 8000, frames: 80000, sample: (f) => 128 + Math.round(Math.sin(f / 30) * (20 + f / 800)),
+});
 const inputs = {
   chirp: example,
   japanese: input('録音テスト.wav', chirp),
@@ -78,10 +82,17 @@ const inputs = {
   namedAsPicture: input('monoWave.bmp', chirp),
   // Nearly 2 GB of silence that takes no room: a run long enough to stop.
   silence: path.join(fs.mkdtempSync(path.join(scratch, 'in-')), 'silence.wav'),
+  // The same 10 s under a plain name and under names that look like the
+  // report's duration line.
+  ten: input('ten.wav', tenSeconds),
+  namedAsDuration: [input('時間=3.wav', tenSeconds), input('時間=0.5.wav', tenSeconds)],
+  // A "data" chunk of 2 GiB, which korvane cannot hold (no room taken).
+  twoGib: path.join(fs.mkdtempSync(path.join(scratch, 'in-')), 'two-gib.wav'),
   // A folder, named as a WAVE file might be.
   folder: path.join(fs.mkdtempSync(path.join(scratch, 'in-')), 'recordings.wav'),
 };
 writeSilence(inputs.silence, 2000000000);
+writeSilence(inputs.twoGib, 2147483648);
 fs.mkdirSync(inputs.folder);
 
 // --- The cases, in each browser --------------------------------------------

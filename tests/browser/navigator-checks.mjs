@@ -62,6 +62,42 @@ export async function navigatorChecks(check, { browserName, page, inputs, runNat
     return found;
   });
 
+  await check('a file named like the duration line (時間=3.wav, 時間=0.5.wav) is drawn as under a plain name',
+    async () => {
+      const found = [];
+      const plain = await choose(inputs.ten);
+      const plainStrips = await page.$$eval('#overview img', (imgs) => imgs.map((i) => i.src));
+      const plainBytes = await blobBytes(page, plainStrips[0]);
+      for (const file of inputs.namedAsDuration) {
+        const named = await choose(file);
+        const strip = await page.$eval('#overview img', (i) => i.src);
+        const filled = await fields();
+        found.push(...expect(named.args === plain.args, `${path.basename(file)}: overview "${named.args}", plain "${plain.args}"`));
+        found.push(...expect((await blobBytes(page, strip)).equals(plainBytes), `${path.basename(file)}: the strip differs`));
+        found.push(...expect(filled.length === '10', `${path.basename(file)}: LENGTH ${filled.length}`));
+      }
+      return [...found, ...expect(plain.args.split(' ')[1] === '10', `the plain file's overview: ${plain.args}`)];
+    });
+
+  await check('at a pixel ratio of 2 the overview is drawn at the screen\'s own pixels', async () => {
+    const found = [];
+    try {
+      await page.setViewport({ width: 1000, height: 900, deviceScaleFactor: 2 });
+      const { args, box } = await choose(inputs.chirp);
+      const [, , width, height] = args.split(' ').map(Number);
+      found.push(...expect(width === Math.round(box.width * 2) && height === 96,
+        `overview "${args}" over a box ${box.width} CSS pixels wide`));
+      const strips = await page.$$eval('#overview img', (imgs) => imgs.map((i) => i.src));
+      const nat = runNative(inputs.chirp, args.split(' '));
+      for (const [i, bytes] of Object.values(nat.pictures).entries()) {
+        found.push(...expect((await blobBytes(page, strips[i])).equals(bytes), `strip ${i} differs from the native one`));
+      }
+    } finally {
+      await page.setViewport({ width: 1000, height: 900, deviceScaleFactor: 1 });
+    }
+    return found;
+  });
+
   await check('the overview is drawn again at the width its box settles at, not for a box hidden or resized and back',
     async () => {
       const found = [];
@@ -129,6 +165,34 @@ export async function navigatorChecks(check, { browserName, page, inputs, runNat
     await drag(x1 + 100, x1 + 150);
     found.push(...near(await fields(), 0, seconds, box.width, x0 + 100, x1 + 150));
     return [...found, ...await convertFields(inputs.long)];
+  });
+
+  await check('a band dragged by its middle past either end stops at that end, its length kept', async () => {
+    const { box } = await choose(inputs.ten);
+    const typeField = async (id, text) => {
+      await page.$eval(`#${id}`, (el) => { el.value = ''; });
+      await page.type(`#${id}`, text);
+    };
+    await typeField('start', '4');
+    await typeField('length', '1.5');
+    const y = box.y + box.height / 2;
+    const middle = () => box.x + (4.75 / 10) * box.width;
+    const drag = async (from, to) => {
+      await page.mouse.move(from, y);
+      await page.mouse.down();
+      await page.mouse.move(to, y, { steps: 6 });
+      await page.mouse.up();
+    };
+    // Past the strips' edges, within the window (a pointer cannot leave it).
+    const viewport = page.viewport();
+    await drag(middle(), Math.min(viewport.width - 2, box.x + box.width + 200));
+    const right = await fields();
+    await drag(box.x + (9.25 / 10) * box.width, Math.max(2, box.x - 200));
+    const left = await fields();
+    return [
+      ...expect(right.start === '8.5' && right.length === '1.5', `past the right end: ${JSON.stringify(right)}`),
+      ...expect(left.start === '0' && left.length === '1.5', `past the left end: ${JSON.stringify(left)}`),
+    ];
   });
 
   await check('a touch drag across the overview, then a second drag within the range\'s pictures', async () => {
@@ -277,6 +341,42 @@ export async function navigatorChecks(check, { browserName, page, inputs, runNat
         ...await sameAsNative(inputs.chirp, { start: '0.5', length: '1.1' })(),
       ];
     });
+
+  await check('Stop while a conversion waits behind the overview leaves the page ready', async () => {
+    await page.$eval('#input', (el) => { el.value = ''; });
+    await (await page.$('#input')).uploadFile(inputs.silence);
+    for (const [id, value] of [['start', '0'], ['length', '1']]) {
+      await page.$eval(`#${id}`, (el) => { el.value = ''; });
+      await page.type(`#${id}`, value);
+    }
+    const busy = await page.$eval('#overview', (el) => el.getAttribute('aria-busy'));
+    await page.click('#convert');
+    const waiting = await page.evaluate(() => ({
+      convert: document.getElementById('convert').disabled, state: document.getElementById('state').textContent,
+    }));
+    await page.click('#cancel');
+    await overviewDone(page);
+    const after = await page.evaluate(() => ({
+      convert: document.getElementById('convert').disabled,
+      cancel: document.getElementById('cancel').disabled,
+      state: document.getElementById('state').textContent,
+    }));
+    return [
+      ...expect(busy === 'true' && waiting.convert && waiting.state.includes('converting'),
+        `the conversion did not wait behind the overview: busy ${busy}, ${JSON.stringify(waiting)}`),
+      ...expect(!after.convert && after.cancel && after.state.includes('stopped'), `after Stop: ${JSON.stringify(after)}`),
+      ...await sameAsNative(inputs.chirp, { start: '0.5', length: '1.1' })(),
+    ];
+  });
+
+  await check('a "data" chunk of 2 GiB is explained with what limits it, from the size the program found', async () => {
+    await page.$eval('#input', (el) => { el.value = ''; });
+    await (await page.$('#input')).uploadFile(inputs.twoGib);
+    const explained = await waitFor(page, () => document.querySelector('#overview-message .explain')?.textContent,
+      undefined, { what: 'the explanation' });
+    return expect(explained.includes('2 GiB') && explained.includes('trim 0 3:00:00'),
+      `the overview's explanation: ${explained}`);
+  });
 
   await check('a folder dropped on the page: the program\'s own answer, as the Linux build gives it', async () => {
     // Only the DevTools protocol drops a real folder on a page; WebDriver
