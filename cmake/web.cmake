@@ -16,7 +16,6 @@
 include_guard(GLOBAL)
 
 set(KORVANE_WEB_DIR ${CMAKE_BINARY_DIR}/web)
-set(KORVANE_WEB_PAGE_FILES index.html style.css explain.js runner.js results.js overview.js page.js worker.js icon.svg)
 
 # The page's korvane is compiled with WebAssembly SIMD (-msimd128), which
 # every browser the page is meant for runs: the per-column minimum and
@@ -46,7 +45,8 @@ target_link_options(korvane-web PRIVATE
   -lworkerfs.js
   "-sEXPORTED_RUNTIME_METHODS=[callMain,FS,WORKERFS]")
 
-# The page's files, copied whenever they change.
+# The page's files (KORVANE_WEB_PAGE_FILES, listed in CMakeLists.txt),
+# copied whenever they change.
 set(korvane_web_copies "")
 foreach(file IN LISTS KORVANE_WEB_PAGE_FILES)
   add_custom_command(
