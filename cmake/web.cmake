@@ -51,7 +51,7 @@ set(korvane_web_copies "")
 foreach(file IN LISTS KORVANE_WEB_PAGE_FILES)
   add_custom_command(
     OUTPUT ${KORVANE_WEB_DIR}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/${file} ${KORVANE_WEB_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${file} ${KORVANE_WEB_DIR}/${file}
     DEPENDS ${PROJECT_SOURCE_DIR}/web/${file}
     COMMENT "Copying web/${file}"
     VERBATIM)
