@@ -38,18 +38,33 @@ include(ExternalProject)
 set(KORVANE_PAGE_BUILD ${CMAKE_BINARY_DIR}/page)
 set(KORVANE_PAGE_FILE ${KORVANE_PAGE_BUILD}/korvane.html)
 # Emscripten's tools find Debian's acorn through NODE_PATH, as in the wasm
-# preset. The page's build is checked on every build of this one, so that a
-# change to the page or the program reaches the packages.
+# preset.
 set(korvane_page_env ${CMAKE_COMMAND} -E env "NODE_PATH=/usr/share/nodejs")
+# Under make the page's build is a recursive make: `$(MAKE)` in the command
+# hands it the jobs of `cmake --build -jN`, where a plain `cmake --build`
+# would find no job server and say so on every build.
+if(CMAKE_GENERATOR MATCHES "Makefiles")
+  set(korvane_page_build_command ${korvane_page_env} $(MAKE) korvane-html)
+else()
+  set(korvane_page_build_command ${korvane_page_env} ${CMAKE_COMMAND} --build <BINARY_DIR> --target korvane-html)
+endif()
 ExternalProject_Add(korvane-page
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${KORVANE_PAGE_BUILD}
   CONFIGURE_COMMAND ${korvane_page_env} ${KORVANE_EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR>
                     -G ${CMAKE_GENERATOR} -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_HARDEN=OFF
-  BUILD_COMMAND ${korvane_page_env} ${CMAKE_COMMAND} --build <BINARY_DIR> --target korvane-html
+  BUILD_COMMAND ${korvane_page_build_command}
   INSTALL_COMMAND ""
-  BUILD_ALWAYS TRUE
   BUILD_BYPRODUCTS ${KORVANE_PAGE_FILE})
+# The page is built again when what it is made from changes, and only then:
+# the program's sources (every file of src/, a new one included), the page's
+# own files in web/ with the step that makes korvane.html of them, and the
+# build's rules for both. A build with nothing changed leaves it alone.
+file(GLOB_RECURSE korvane_page_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*)
+list(TRANSFORM KORVANE_WEB_PAGE_FILES PREPEND ${PROJECT_SOURCE_DIR}/web/ OUTPUT_VARIABLE korvane_page_web_files)
+ExternalProject_Add_StepDependencies(korvane-page build
+  ${korvane_page_sources} ${korvane_page_web_files} ${PROJECT_SOURCE_DIR}/web/single-file.mjs
+  ${PROJECT_SOURCE_DIR}/CMakeLists.txt ${PROJECT_SOURCE_DIR}/cmake/web.cmake)
 
 if(WIN32)
   install(FILES ${KORVANE_PAGE_FILE} DESTINATION .)

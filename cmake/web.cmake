@@ -16,7 +16,6 @@
 include_guard(GLOBAL)
 
 set(KORVANE_WEB_DIR ${CMAKE_BINARY_DIR}/web)
-set(KORVANE_WEB_PAGE_FILES index.html style.css explain.js runner.js results.js overview.js page.js worker.js icon.svg)
 
 # The page's korvane is compiled with WebAssembly SIMD (-msimd128), which
 # every browser the page is meant for runs: the per-column minimum and
@@ -53,12 +52,13 @@ target_link_options(korvane-web PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=[callMain,FS,WORKERFS]")
 set_property(TARGET korvane-web APPEND PROPERTY LINK_DEPENDS ${KORVANE_SOUND_FACTS})
 
-# The page's files, copied whenever they change.
+# The page's files (KORVANE_WEB_PAGE_FILES, listed in CMakeLists.txt),
+# copied whenever they change.
 set(korvane_web_copies "")
 foreach(file IN LISTS KORVANE_WEB_PAGE_FILES)
   add_custom_command(
     OUTPUT ${KORVANE_WEB_DIR}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/web/${file} ${KORVANE_WEB_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${file} ${KORVANE_WEB_DIR}/${file}
     DEPENDS ${PROJECT_SOURCE_DIR}/web/${file}
     COMMENT "Copying web/${file}"
     VERBATIM)

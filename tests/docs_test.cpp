@@ -3,7 +3,8 @@
 // documents tell users to read it (`2>&1 | iconv -f CP932 -t UTF-8`), and
 // that block must be the run's output byte for byte, blank lines included.
 //
-// The READMEs' quick-start command is run too (QuickStart, below).
+// The READMEs' quick-start command is run too (QuickStart, below), and each
+// manual page must name each of its sections once (ManualPages, below).
 //
 // Markers: in Markdown the line `<!-- NAME -->` followed directly by a fenced
 // block (```); in a manual page the line `.\" NAME` followed directly by
@@ -142,6 +143,57 @@ std::string testNameOf(const ::testing::TestParamInfo<const char*>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, DocumentExamples, ::testing::ValuesIn(kDocuments), testNameOf);
+
+// A manual page names each of its sections once (.SH), and each subsection
+// once within its section (.SS): a reader who finds FILES, or a tool that
+// jumps to it, must find all of it there, not the rest in a second FILES
+// further down. Headings are compared as roff prints them: without the
+// quotes that hold a heading of several words together, and taken from the
+// next line when the request has none.
+std::vector<std::string> repeatedHeadings(const std::vector<std::string>& lines) {
+    std::vector<std::string> repeated;
+    std::vector<std::string> sections;
+    std::vector<std::string> subsections;  // of the current section
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string request = lines[i].substr(0, 3);
+        if (request != ".SH" && request != ".SS") continue;
+        if (lines[i].size() > 3 && lines[i][3] != ' ') continue;  // another request, such as .SHx
+        std::string heading = lines[i].size() > 4 ? lines[i].substr(4) : "";
+        if (heading.empty() && i + 1 < lines.size()) heading = lines[i + 1];
+        if (heading.size() >= 2 && heading.front() == '"' && heading.back() == '"') {
+            heading = heading.substr(1, heading.size() - 2);
+        }
+        std::vector<std::string>& seen = request == ".SH" ? sections : subsections;
+        if (request == ".SH") subsections.clear();
+        for (const std::string& earlier : seen) {
+            if (earlier == heading) {
+                repeated.push_back(request + " " + heading + " (line " + std::to_string(i + 1) + ")");
+            }
+        }
+        seen.push_back(heading);
+    }
+    return repeated;
+}
+
+TEST(ManualPages, NameEachSectionOnce) {
+    // The check itself, on a page of each mistake and on one without.
+    const std::vector<std::string> cases[] = {
+        {".SH FILES", "a", ".SH EXAMPLES", "b", ".SH FILES", "c"},
+        {".SH \"SEE ALSO\"", ".SH", "SEE ALSO"},
+        {".SH ONE", ".SS Failures", ".SS Notices", ".SS Failures"},
+    };
+    for (const std::vector<std::string>& page : cases) {
+        EXPECT_EQ(repeatedHeadings(page).size(), 1u) << page.front() << " ...";
+    }
+    EXPECT_TRUE(repeatedHeadings({".SH ONE", ".SS Failures", ".SH TWO", ".SS Failures", ".SHIFT"}).empty());
+
+    for (const char* page : {"docs/korvane.1", "docs/ja/korvane.1"}) {
+        const std::vector<std::string> lines = testing::everyLine(readText(fs::path(KORVANE_SOURCE_DIR) / page));
+        for (const std::string& heading : repeatedHeadings(lines)) {
+            ADD_FAILURE() << page << " names a section a second time: " << heading;
+        }
+    }
+}
 
 // The READMEs' commands for Debian 12 are each one line, `sudo apt-get
 // install -y PACKAGES && COMMAND`, which works as written on a fresh system
