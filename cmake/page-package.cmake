@@ -66,10 +66,13 @@ ExternalProject_Add_StepDependencies(korvane-page build
   ${korvane_page_sources} ${korvane_page_web_files} ${PROJECT_SOURCE_DIR}/web/single-file.mjs
   ${PROJECT_SOURCE_DIR}/CMakeLists.txt ${PROJECT_SOURCE_DIR}/cmake/web.cmake)
 
+# Installed where it was built: a build of the program alone (the README's
+# first command builds only korvane) installs without the page, as the
+# packages, which build everything first, never do.
 if(WIN32)
-  install(FILES ${KORVANE_PAGE_FILE} DESTINATION .)
+  install(FILES ${KORVANE_PAGE_FILE} DESTINATION . OPTIONAL)
 else()
-  install(FILES ${KORVANE_PAGE_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/korvane COMPONENT page)
+  install(FILES ${KORVANE_PAGE_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/korvane COMPONENT page OPTIONAL)
   install(FILES ${KORVANE_PAGE_FILE} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT page-beside-readmes
-          EXCLUDE_FROM_ALL)
+          EXCLUDE_FROM_ALL OPTIONAL)
 endif()
