@@ -60,10 +60,19 @@ const KorvaneOverview = (() => {
     }
     const start = clamp(selection.start, 0, duration);
     const end = clamp(selection.start + selection.length, start, duration);
-    band.style.left = `${(start / duration) * 100}%`;
+    // A band that reaches the file's end is held at the box's right edge:
+    // one of no length (a START at or past the end) is still a line inside.
+    const atEnd = end >= duration;
+    band.style.left = atEnd ? 'auto' : `${(start / duration) * 100}%`;
+    band.style.right = atEnd ? '0' : 'auto';
     band.style.width = `${((end - start) / duration) * 100}%`;
     const text = `${secondsText(selection.start)} s + ${secondsText(selection.length)} s`;
     bandLabel.textContent = text;
+    // The label runs rightwards from the band's start, or leftwards from its
+    // end where it would leave the box (a band at the file's end, or a START
+    // past it, whose band is a line at the right edge).
+    bandLabel.classList.remove('leftwards');
+    if (band.offsetLeft + bandLabel.offsetWidth > box.clientWidth) bandLabel.classList.add('leftwards');
     box.setAttribute('aria-valuenow', secondsText(selection.start));
     box.setAttribute('aria-valuetext', `開始 ${secondsText(selection.start)} 秒、長さ ${secondsText(selection.length)} 秒 / ` +
       `start ${secondsText(selection.start)} s, length ${secondsText(selection.length)} s`);

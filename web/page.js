@@ -19,7 +19,7 @@ let finishedRuns = 0;
 let overviewUrls = [];
 const typed = { start: false, length: false };
 
-const { decode, pictureUrl } = KorvaneResults;
+const { pictureUrl } = KorvaneResults;
 const plainDecimal = (text) => /^\s*(\d+\.?\d*|\.\d+)\s*$/.test(text);
 
 // --- Progress and stopping ----------------------------------------------------
@@ -53,22 +53,11 @@ $('cancel').addEventListener('click', () => Runner.cancel());
 
 // --- The overview ---------------------------------------------------------------
 
-function overviewMessage(text, errors = '', facts = null) {
+function overviewMessage(text, runs = null, facts = null) {
   const box = $('overview-message');
   box.textContent = '';
   if (text) box.append(text);
-  if (errors) {
-    const pre = document.createElement('pre');
-    pre.className = 'err';
-    pre.textContent = errors;
-    box.append(pre);
-  }
-  if (errors) {
-    const explain = document.createElement('div');
-    explain.className = 'explain';
-    KorvaneExplain.render(explain, KorvaneExplain.explain(errors, facts));
-    box.append(explain);
-  }
+  if (runs) KorvaneResults.showFailure(box, runs, facts, chosen);
 }
 
 function releaseOverview() {
@@ -93,7 +82,7 @@ async function drawOverview(width) {
     if (result.cancelled) overviewMessage('中止しました / stopped');
     else if (result.failed) overviewMessage(`実行できませんでした / the run failed: ${result.failed}`);
     else if (result.aborted !== null) overviewMessage(`実行が中断されました / the run was aborted: ${result.aborted}`);
-    else if (result.status !== 0) overviewMessage('', decode(result.runs, 'err'), result.facts);
+    else if (result.status !== 0) overviewMessage('', result.runs, result.facts);
     else return result;
     return null;
   };
@@ -258,7 +247,7 @@ $('form').addEventListener('submit', async (event) => {
     $('status').textContent = '失敗 / failed';
     $('state').textContent = `実行できませんでした / the run failed: ${result.failed}`;
   } else {
-    KorvaneResults.showReport(result.runs, result.facts);
+    KorvaneResults.showReport(result.runs, result.facts, input);
     if (result.aborted !== null) {
       $('status').textContent = '中断 / aborted';
       $('state').textContent = `実行が中断されました / the run was aborted: ${result.aborted}`;

@@ -25,23 +25,50 @@ const KorvaneResults = (() => {
     $('save-report').disabled = true;
   }
 
-  // The run's texts, with its failures explained (`facts`: what the program
-  // found of the sound, for the sizes an explanation gives).
-  function showReport(runs, facts) {
+  const inputName = (input) => (input ? input.file?.name ?? input.folder : null);
+
+  // The run's texts in `pre`, as the program wrote them: standard error in red.
+  function writeReport(pre, runs) {
     for (const run of runs) {
       const text = shiftJis.decode(run.bytes);
       if (run.stream === 'err') {
         const span = document.createElement('span');
         span.className = 'err';
         span.textContent = text;
-        $('report').append(span);
+        pre.append(span);
       } else {
-        $('report').append(text);
+        pre.append(text);
       }
     }
+  }
+
+  // A failed run of the overview: its whole report, with its failures
+  // explained, in `box`, the overview's place. Shown only until the input
+  // is converted: from then on the result alone explains it.
+  let failure = null;
+  function showFailure(box, runs, facts, input) {
+    if (reportBytes !== null) return;
+    failure = document.createElement('div');
+    const pre = document.createElement('pre');
+    pre.className = 'report';
+    writeReport(pre, runs);
+    const explain = document.createElement('div');
+    explain.className = 'explain';
+    KorvaneExplain.render(explain, KorvaneExplain.explain(decode(runs, 'err'), facts, inputName(input)));
+    failure.append(pre, explain);
+    box.append(failure);
+  }
+
+  // A conversion's texts, with its failures explained (`facts`: what the
+  // program found of the sound, for the sizes and channels an explanation
+  // gives; `input`, for the name in the lines that convert it).
+  function showReport(runs, facts, input) {
+    failure?.remove();
+    failure = null;
+    writeReport($('report'), runs);
     reportBytes = new Blob(runs.map((r) => r.bytes));
     $('save-report').disabled = false;
-    KorvaneExplain.render($('explain'), KorvaneExplain.explain(decode(runs, 'err'), facts));
+    KorvaneExplain.render($('explain'), KorvaneExplain.explain(decode(runs, 'err'), facts, inputName(input)));
   }
 
   // A picture with its download link; returns its frame, or null for a
@@ -83,5 +110,5 @@ const KorvaneResults = (() => {
 
   // What "Save the output" saves: the program's bytes, as it wrote them.
   const savedBytes = () => reportBytes;
-  return { clear: clearResults, showReport, showPicture, decode, pictureUrl, savedBytes };
+  return { clear: clearResults, showReport, showFailure, showPicture, decode, pictureUrl, savedBytes };
 })();
