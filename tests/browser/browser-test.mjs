@@ -227,8 +227,9 @@ async function pageChecks(name, launch) {
       ...expect(web.status === '-1', `status ${web.status}`),
       ...expect(web.links.length === 0 && web.images.length === 0, 'a picture is shown'),
       ...mentions(web, 'このwavファイルの bits/secは 24 です．'),
-      ...expect(web.explained.includes('sox in.wav -b 16 first.wav remix 1') &&
-        web.explained.includes('-c:a pcm_s16le first.wav'), `the explanation lacks the conversion lines: ${web.explained}`),
+      ...expect(web.explained.includes('sox pcm24.wav -b 16 pcm24-16bit.wav') &&
+        web.explained.includes('ffmpeg -i pcm24.wav -c:a pcm_s16le pcm24-16bit.wav'),
+      `the explanation lacks the conversion lines: ${web.explained}`),
     ]));
   await titled('a range past the end is cut, with the notices', sameAsNative(inputs.chirp,
     { start: '1.5', length: '2' }, (web) => mentions(web, ' 長さをファイルの最後に調整しました.')));

@@ -409,7 +409,7 @@ export async function navigatorChecks(check, { browserName, page, inputs, runNat
     const table = readme.slice(readme.indexOf('| text | meaning |'));
     const rows = table.slice(0, table.indexOf('\n\n')).split('\n').slice(2);
     const documented = new Set(rows.flatMap((row) => [...row.split(' | ')[0].matchAll(/`([^`]+)`/g)].map((m) => m[1])));
-    const page_ = await page.evaluate(() => ({ texts: KorvaneExplain.texts, lines: KorvaneExplain.conversionLines }));
+    const page_ = await page.evaluate(() => ({ texts: KorvaneExplain.texts, lines: KorvaneExplain.conversionTemplates }));
     const explained = new Set(page_.texts);
     return [
       ...expect(documented.size > 10, `only ${documented.size} texts found in the README's table`),
