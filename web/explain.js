@@ -161,7 +161,7 @@ const KorvaneExplain = (() => {
   const paragraph = (text, lang, className = '') => {
     const p = document.createElement('p');
     p.lang = lang;
-    p.className = className;
+    if (className) p.className = className;
     p.textContent = text;
     return p;
   };
@@ -192,6 +192,5 @@ const KorvaneExplain = (() => {
     render,
     texts: ENTRIES.flatMap((entry) => entry.texts),
     conversionTemplates: [...KEEP_LINES, ...FIRST_LINES],
-    fill,
   };
 })();
