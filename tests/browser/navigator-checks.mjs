@@ -392,15 +392,20 @@ export async function navigatorChecks(check, { browserName, page, inputs, runNat
         });
       }
     };
-    const web = await convert(null, { start: '0', length: '1' }, dropFolder);
+    // The overview's place tells the failure until the conversion does.
+    let overview = '';
+    const web = await convert(null, { start: '0', length: '1' }, async () => {
+      await dropFolder();
+      await overviewDone(page);
+      overview = await page.$eval('#overview-message', (el) => el.textContent);
+    });
     const nat = runNative(inputs.folder, ['0', '1']);
-    const overview = await page.$eval('#overview-message', (el) => el.textContent);
     const natErr = new TextDecoder('shift_jis').decode(nat.stderr);
     await cdp.detach();
     return [
       ...differences(web, nat),
       ...expect(nat.status === '-1', `native status ${nat.status}`),
-      ...expect(overview.includes(natErr.trim()), `the overview shows "${overview}", not "${natErr}"`),
+      ...expect(overview.includes(natErr.trim()), `before converting, the overview shows "${overview}", not "${natErr}"`),
     ];
   });
 
