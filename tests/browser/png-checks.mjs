@@ -95,6 +95,22 @@ function samePixels(name, png, bmp) {
   return [`${name}'s pixel (${pixel % png.width}, ${Math.floor(pixel / png.width)}) differs from the BMP's`];
 }
 
+// Saves each PNG the page's pictures offer, by clicking its link, and
+// compares its pixels with those of the BMP of its name in `bmps`; returns
+// the differences.
+export async function savedPngsLikeBmps(page, bmps) {
+  const found = [];
+  for (const link of await page.$$('#pictures a[download$=".png"]')) {
+    const saved = await savedDownload(page, () => link.click());
+    try {
+      found.push(...samePixels(saved.name, pngPixels(saved.bytes), bmpPixels(bmps[saved.name.replace(/\.png$/, '.bmp')])));
+    } catch (e) {
+      found.push(`${saved.name}: ${e.message}`);
+    }
+  }
+  return found;
+}
+
 export async function pngChecks(check, { browserName, page, inputs, runNative, expect }) {
   const pngLinks = () => page.$$eval('#pictures a[download$=".png"]',
     (as) => as.map((a) => ({ name: a.getAttribute('download'), href: a.href })));
@@ -118,15 +134,7 @@ export async function pngChecks(check, { browserName, page, inputs, runNative, e
       });
     }
     try {
-      for (const link of await page.$$('#pictures a[download$=".png"]')) {
-        const saved = await savedDownload(page, () => link.click());
-        const bmp = nat.pictures[saved.name.replace(/\.png$/, '.bmp')];
-        try {
-          found.push(...samePixels(saved.name, pngPixels(saved.bytes), bmpPixels(bmp)));
-        } catch (e) {
-          found.push(`${saved.name}: ${e.message}`);
-        }
-      }
+      found.push(...await savedPngsLikeBmps(page, nat.pictures));
     } finally {
       if (stored) await page.evaluate(() => { window.CompressionStream = window.compressionStream; });
     }
