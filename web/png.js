@@ -183,7 +183,9 @@ const KorvanePng = (() => {
     a.addEventListener('click', (event) => {
       if (a.href.startsWith('blob:')) return;
       event.preventDefault();
+      a.setAttribute('aria-busy', 'true');
       making ??= encode(picture.blob).then((png) => {
+        a.removeAttribute('aria-busy');
         const url = URL.createObjectURL(png);
         // A new conversion may have replaced this one meanwhile.
         if (!a.isConnected) {
