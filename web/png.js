@@ -60,12 +60,14 @@ const KorvanePng = (() => {
         .arrayBuffer());
       const out = new Uint8Array(rows * lineBytes);
       for (let r = 0; r < rows; r++) {
-        let from = (bottomUp ? rows - 1 - r : r) * stride;
-        let to = r * lineBytes + 1;
-        for (let x = 0; x < width; x++, from += 3, to += 3) {
-          out[to] = bmp[from + 2];
-          out[to + 1] = bmp[from + 1];
-          out[to + 2] = bmp[from];
+        const from = (bottomUp ? rows - 1 - r : r) * stride;
+        const to = r * lineBytes + 1;
+        out.set(bmp.subarray(from, from + width * 3), to);
+        // B, G, R to R, G, B: the first and third byte of each pixel swap.
+        for (let i = to, end = to + width * 3; i < end; i += 3) {
+          const blue = out[i];
+          out[i] = out[i + 2];
+          out[i + 2] = blue;
         }
       }
       yield out;
