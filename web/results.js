@@ -83,7 +83,8 @@ const KorvaneResults = (() => {
     link.download = picture.name;
     link.textContent = picture.name;
     const { width, height } = picture;
-    caption.append(link, ` (${width} × ${height}, ${picture.blob.size} バイト / bytes)`);
+    caption.append(link, ` (${width} × ${height}, ${picture.blob.size} バイト / bytes) · `,
+      KorvanePng.link(picture, (made) => urls.push(made)));
     figure.append(caption);
     $('pictures').append(figure);
     if (width <= 0 || height <= 0) return null;

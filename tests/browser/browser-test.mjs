@@ -28,6 +28,7 @@ import {
 } from './harness.mjs';
 import { navigatorChecks } from './navigator-checks.mjs';
 import { pageFixChecks } from './page-fix-checks.mjs';
+import { pngChecks } from './png-checks.mjs';
 import { singleFileChecks } from './single-file-checks.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -301,6 +302,7 @@ async function pageChecks(name, launch) {
 
   await navigatorChecks(titled, shared);
   await pageFixChecks(titled, shared);
+  await pngChecks(titled, shared);
 
   await titled('korvane.wasm that failed to load is reported, and loaded again by the next run', async () => {
     const fresh = await browser.newPage();

@@ -1,12 +1,14 @@
 // The browser test's cases of korvane.html, the page in one file: opened
 // straight from disk (file://) in chromium and in firefox-esr, it draws the
-// example's overview and converts it exactly as the Linux build does, and
-// asks for nothing but its own blob: and data: URLs.
+// example's overview and converts it exactly as the Linux build does (its
+// pictures as PNG too), and asks for nothing but its own blob: and data:
+// URLs.
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 import { blobBytes, convertThroughPage, keepBlobs } from './harness.mjs';
+import { savedPngsLikeBmps } from './png-checks.mjs';
 
 export async function singleFileChecks(check, { webDir, runNative, differences, expect, scratch, example, browsers }) {
   const single = path.join(path.dirname(webDir), 'korvane.html');
@@ -38,9 +40,13 @@ export async function singleFileChecks(check, { webDir, runNative, differences, 
           web.bytes = Buffer.from(web.saved);
           web.pictures = {};
           for (const [i, link] of web.links.entries()) web.pictures[link] = await blobBytes(page, web.hrefs[i]);
+          const nat = runNative(example, ['0.5', '1.1']);
+          const pngs = await page.$$eval('#pictures a[download$=".png"]', (as) => as.map((a) => a.download));
           const own = (u) => u === url || u.startsWith('blob:') || u.startsWith('data:');
           return [
-            ...differences(web, runNative(example, ['0.5', '1.1'])),
+            ...differences(web, nat),
+            ...expect(pngs.join() === 'leftWave.png,rightWave.png', `PNG links ${pngs}`),
+            ...await savedPngsLikeBmps(page, nat.pictures),
             ...expect(web.strips === 2, `${web.strips} overview strips`),
             ...requests.filter((u) => !own(u)).map((u) => `request for ${u}`),
             ...problems,
