@@ -27,6 +27,7 @@ import {
   convertThroughPage, keepBlobs, launchChromium, launchFirefox, overviewDone, savedDownload, servePage, waitFor,
 } from './harness.mjs';
 import { navigatorChecks } from './navigator-checks.mjs';
+import { playerChecks } from './player-checks.mjs';
 import { singleFileChecks } from './single-file-checks.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -298,6 +299,7 @@ async function pageChecks(name, launch) {
   });
 
   await navigatorChecks(titled, shared);
+  await playerChecks(titled, { ...shared, browser, input });
 
   await titled('korvane.wasm that failed to load is reported, and loaded again by the next run', async () => {
     const fresh = await browser.newPage();
