@@ -13,6 +13,7 @@ const KorvanePlayer = (() => {
   // How close to the end counts as the end: within a tick of the clock.
   const END_SLACK_S = 0.005;
 
+  let file = null;          // the chosen file, given to the element once korvane has read it
   let url = null;
   let facts = null;
   let reason = 'none';      // why Play is disabled, or '' when it may play
@@ -133,18 +134,26 @@ const KorvanePlayer = (() => {
     KorvaneOverview.choose({ start: Math.min(fixed, t), length: Math.abs(fixed - t) });
   }
 
-  // A new input: its URL for the element, nothing playing, no time shown.
-  function choose(file) {
+  // The element's source: the chosen file's URL, or none.
+  function source(next) {
+    const old = url;
+    url = next ? URL.createObjectURL(next) : null;
+    if (url) audio.src = url;
+    else audio.removeAttribute('src');
+    audio.load();
+    if (old) URL.revokeObjectURL(old);
+  }
+
+  // A new input: nothing playing, no time shown, and no source until
+  // korvane has read the file.
+  function choose(chosen) {
     audio.pause();
     segment = null;
     heard = false;
     facts = null;
     stopClock();
-    if (url) URL.revokeObjectURL(url);
-    url = file ? URL.createObjectURL(file) : null;
-    if (url) audio.src = url;
-    else audio.removeAttribute('src');
-    audio.load();
+    file = chosen;
+    if (url) source(null);
     reason = file ? 'reading' : 'none';
     KorvanePlayhead.know(null);
     KorvanePlayhead.clear();
@@ -160,6 +169,7 @@ const KorvanePlayer = (() => {
     else if (!accepted || !found) reason = 'refused';
     else if (found.byteRate !== found.sampleRate * found.blockAlign) reason = 'rate';
     else if (reason !== 'browser') reason = '';
+    if (reason === '' && file && !url) source(file);
     refresh();
   }
 

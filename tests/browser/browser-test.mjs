@@ -156,7 +156,10 @@ async function pageChecks(name, launch) {
   const probed = new Set();  // released pictures, loaded on purpose to see them fail
   page.on('request', (r) => requests.push(r.url()));
   page.on('requestfailed', (r) => {
-    if (!probed.has(r.url())) problems.push(`request failed: ${r.url()}`);
+    // The media element's reads of a file it no longer plays (another file
+    // was chosen) end as aborted: that is no failure.
+    const replaced = r.resourceType() === 'media' && r.failure()?.errorText === 'net::ERR_ABORTED';
+    if (!probed.has(r.url()) && !replaced) problems.push(`request failed: ${r.url()} (${r.failure()?.errorText})`);
   });
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   page.on('console', (m) => {

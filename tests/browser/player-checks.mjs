@@ -37,8 +37,10 @@ export async function playerChecks(check, { browserName, browser, page, inputs, 
   const untilPaused = (what) => waitFor(page, () => document.getElementById('player').paused &&
     document.getElementById('play').getAttribute('aria-pressed') === 'false', undefined,
   { timeout: 10000, what });
-  const untilPlaying = () => waitFor(page, () => !document.getElementById('player').paused &&
-    document.getElementById('player').currentTime > 0, undefined, { timeout: 10000, what: 'playing' });
+  // Until the element plays past `after` seconds (a browser may take a
+  // moment to start its sound).
+  const untilPlaying = (after = 0) => waitFor(page, (t) => !document.getElementById('player').paused &&
+    document.getElementById('player').currentTime > t, after, { timeout: 10000, what: `playing past ${after} s` });
   // One played range from `from` to `to` (each within `slack` s), paused.
   function playedOnce(got, from, to, slack = 0.1) {
     const [r] = got.ranges;
@@ -72,12 +74,13 @@ export async function playerChecks(check, { browserName, browser, page, inputs, 
     await choose(inputs.ten);
     await type({ start: '1', length: '0.8' });
     await page.click('#play');
-    await untilPlaying();
+    await untilPlaying(1.1);
     const other = await browser.newPage();
     let hidden;
     try {
       await other.bringToFront();
-      hidden = await page.evaluate(() => document.visibilityState);
+      hidden = await waitFor(page, () => document.visibilityState === 'hidden', undefined,
+        { timeout: 1000, what: 'the tab hidden' }).then(() => 'hidden', () => page.evaluate(() => document.visibilityState));
       await sleep(1500);
     } finally {
       await other.close();
@@ -93,19 +96,22 @@ export async function playerChecks(check, { browserName, browser, page, inputs, 
     await page.click('#loop');
     await page.click('#play');
     await untilPlaying();
-    await sleep(1000);
+    // Played to the band's end, then on again from its start.
+    const looped = await waitFor(page, () => {
+      const a = document.getElementById('player');
+      return a.played.length === 1 && a.played.end(0) >= 3.35 && a.currentTime < 3.3 && !a.paused;
+    }, undefined, { timeout: 5000, what: 'the band to start again' }).catch(() => false);
     const looping = await played();
     await page.click('#play');
     await untilPaused('the pause');
     await page.click('#loop');
-    const found = expect(!looping.paused && looping.time >= 3 && looping.time <= 3.45 &&
-      looping.ranges.length === 1 && looping.ranges[0][1] >= 3.35, `after 1 s of a 0.4 s band: ${JSON.stringify(looping)}`);
+    const found = expect(looped && looping.time >= 3 && looping.time <= 3.45 && looping.ranges[0][1] <= 3.5,
+      `a 0.4 s band with Loop: ${JSON.stringify(looping)}`);
     await choose(inputs.ten);
     await type({ start: '5', length: '1' });
     await page.focus('#overview');
     await page.keyboard.press(' ');
-    await untilPlaying();
-    await sleep(300);
+    await untilPlaying(5.2);
     await page.keyboard.press(' ');
     await untilPaused('Space to pause');
     const paused = await played();
@@ -125,8 +131,7 @@ export async function playerChecks(check, { browserName, browser, page, inputs, 
       document.querySelector('#pictures img').complete, undefined, { what: 'the picture' });
     const before = await page.$$eval('.playhead', (ps) => ps.filter((p) => !p.hidden).length);
     await page.click('#play');
-    await untilPlaying();
-    await sleep(200);
+    await untilPlaying(4.1);
     const during = await page.evaluate(() => ({
       time: document.getElementById('player').currentTime,
       heads: [...document.querySelectorAll('#overview .playhead, #pictures .playhead')].map((p) => p.dataset.seconds),
@@ -196,16 +201,14 @@ export async function playerChecks(check, { browserName, browser, page, inputs, 
     await choose(inputs.ten);
     await type({ start: '6', length: '1' });
     await page.click('#play');
-    await untilPlaying();
-    await sleep(300);
+    await untilPlaying(6.2);
     await page.click('#play');
     await untilPaused('the pause');
     const t1 = await page.$eval('#player', (a) => a.currentTime);
     await page.click('#set-start');
     const afterStart = await page.evaluate(() => [document.getElementById('start').value, document.getElementById('length').value]);
     await page.click('#play');
-    await untilPlaying();
-    await sleep(300);
+    await untilPlaying(t1 + 0.2);
     await page.click('#play');
     await untilPaused('the pause');
     const t2 = await page.$eval('#player', (a) => a.currentTime);
