@@ -17,7 +17,11 @@ const KorvaneOverview = (() => {
 
   let duration = 0;
   let selection = null;  // { start, length } in seconds, or null: no band
-  let listeners = { select: () => {}, convert: () => {}, resize: () => {} };
+  let listeners = {
+    select: () => {}, convert: () => {}, resize: () => {}, changed: () => {}, toggle: () => {}, playAt: () => {}, mark: () => {},
+  };
+  // A press that moves less than this is a click (it plays), not a drag.
+  const CLICK_PX = 4;
 
   // Seconds as the fields show them: to the millisecond, no trailing zeros.
   const secondsText = (t) => String(Number(t.toFixed(3)));
@@ -83,13 +87,15 @@ const KorvaneOverview = (() => {
     selection = next && { start: Number(secondsText(next.start)), length: Number(secondsText(next.length)) };
     drawBand();
     if (byPerson && selection) listeners.select(secondsText(selection.start), secondsText(selection.length));
+    listeners.changed();
   }
 
   // Dragging across `element`, whose width spans `span()` = { start, length }
   // seconds: a new stretch from where the pointer went down, or, over the
   // band (`current()`), the band moved or one of its ends dragged. `show`
-  // is given each stretch as it changes, `done` the last one.
-  function dragAcross(element, span, current, show, done) {
+  // is given each stretch as it changes, `done` the last one. A press that
+  // does not move is a click: `clicked` is given its time, the band stays.
+  function dragAcross(element, span, current, show, done, clicked) {
     let drag = null;
     const at = (event) => {
       const rect = element.getBoundingClientRect();
@@ -111,13 +117,14 @@ const KorvaneOverview = (() => {
         else if (Math.abs(t - end) <= EDGE_PX * perPx) mode = 'end';
         else if (t > band0.start && t < end) mode = 'move';
       }
-      drag = { mode, from: t, band0, low: start, high: start + length };
+      drag = { mode, from: t, band0, low: start, high: start + length, x: event.clientX, moved: false };
       element.setPointerCapture(event.pointerId);
       event.preventDefault();
-      if (mode === 'new') show({ start: t, length: 0 });
     });
     element.addEventListener('pointermove', (event) => {
       if (!drag) return;
+      if (!drag.moved && Math.abs(event.clientX - drag.x) < CLICK_PX) return;
+      drag.moved = true;
       const { t } = at(event);
       const { mode, from, band0, low, high } = drag;
       let next;
@@ -132,23 +139,28 @@ const KorvaneOverview = (() => {
       drag.last = next;
       show(next);
     });
-    const end = () => {
+    element.addEventListener('pointerup', () => {
+      if (drag && drag.last) done(drag.last);
+      else if (drag && !drag.moved) clicked(drag.from);
+      drag = null;
+    });
+    element.addEventListener('pointercancel', () => {
       if (drag && drag.last) done(drag.last);
       drag = null;
-    };
-    element.addEventListener('pointerup', end);
-    element.addEventListener('pointercancel', end);
+    });
   }
 
   dragAcross(strips, () => ({ start: 0, length: duration }), () => selection,
-    (s) => select(s, false), (s) => select(s, true));
+    (s) => select(s, false), (s) => select(s, true), (t) => listeners.playAt(t, null));
 
   // The slider's keys: the band moved by a tenth of its length, shortened or
   // lengthened at its end, taken to either end of the file; Enter converts.
   box.addEventListener('keydown', (event) => {
-    if (event.key === 'Enter') {
+    const action = { Enter: listeners.convert, ' ': listeners.toggle, '[': () => listeners.mark('start'),
+      ']': () => listeners.mark('end') }[event.key];
+    if (action) {
       event.preventDefault();
-      listeners.convert();
+      action();
       return;
     }
     if (duration <= 0) return;
@@ -230,7 +242,7 @@ const KorvaneOverview = (() => {
       dragAcross(img, () => ({ start, length }), () => null, showMark, (s) => {
         showMark(s);
         select(s, true);
-      });
+      }, (t) => listeners.playAt(t, start + length));
     }
   }
 
@@ -240,6 +252,8 @@ const KorvaneOverview = (() => {
     zoomOn,
     deviceWidth,
     select: (s) => select(s, false),
+    choose: (s) => select(s, true),
+    selection: () => selection,
     duration: () => duration,
     secondsText,
     on: (handlers) => { listeners = { ...listeners, ...handlers }; },

@@ -79,6 +79,9 @@ async function drawOverview(width) {
   const answer = async (args) => {
     const result = await Runner.run({ input, args, total: 'file', onProgress: (d) => wanted() && setProgress(d) });
     if (!wanted()) return null;
+    // The first run tells the player what korvane made of the file.
+    const stopped = result.cancelled || result.failed || result.aborted !== null;
+    if (args[1] === '0') KorvanePlayer.know(result.facts, stopped ? null : result.status === 0);
     if (result.cancelled) overviewMessage('中止しました / stopped');
     else if (result.failed) overviewMessage(`実行できませんでした / the run failed: ${result.failed}`);
     else if (result.aborted !== null) overviewMessage(`実行が中断されました / the run was aborted: ${result.aborted}`);
@@ -97,6 +100,7 @@ async function drawOverview(width) {
     releaseOverview();
     overviewUrls = drawn.pictures.map(pictureUrl);
     Overview.show(overviewUrls, seconds, args.join(' '));
+    KorvanePlayhead.overview($('overview'), $('strips'), args.join(' '));
     overviewMessage('');
     $('whole').disabled = false;
     if (filledFor !== input) {
@@ -154,6 +158,7 @@ function choose(input) {
   // typed before any file was chosen, or while the overview is drawn, stays.
   if (chosen !== null) typed.start = typed.length = false;
   chosen = input;
+  KorvanePlayer.choose(input.file ?? null);
   filledFor = null;
   clearTimeout(drawOverview.later);  // a redraw of the file before
   releaseOverview();
@@ -256,8 +261,9 @@ $('form').addEventListener('submit', async (event) => {
       $('state').textContent = result.status === 0
         ? `変換しました / converted (${(result.milliseconds / 1000).toFixed(2)} s)`
         : '変換できませんでした / not converted';
-      const frames = result.pictures.map(KorvaneResults.showPicture).filter((f) => f !== null);
-      zoomWithin(frames, args);
+      const shown = result.pictures.map((p) => ({ frame: KorvaneResults.showPicture(p), width: p.width }))
+        .filter((p) => p.frame !== null);
+      zoomWithin(shown, args);
     }
   }
   // For scripts that time the page: the run's own time, the size its memory
@@ -276,13 +282,15 @@ $('form').addEventListener('submit', async (event) => {
 
 // After a conversion of a range given in plain seconds, dragging across its
 // pictures chooses within it (the range as drawn: cut at the file's end).
-function zoomWithin(frames, args) {
+function zoomWithin(shown, args) {
   const duration = Overview.duration();
-  if (frames.length === 0 || duration <= 0 || !plainDecimal(args[0]) || !plainDecimal(args[1])) return;
+  const plain = plainDecimal(args[0]) && plainDecimal(args[1]);
+  KorvanePlayhead.pictures(plain ? shown : [], args);
+  if (shown.length === 0 || duration <= 0 || !plain) return;
   const start = Number(args[0]);
   const length = Math.min(Number(args[1]), duration - start);
   if (!(length > 0)) return;
-  Overview.zoomOn(frames, start, length);
+  Overview.zoomOn(shown.map((p) => p.frame), start, length);
   $('zoom-hint').hidden = false;
 }
 

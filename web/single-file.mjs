@@ -49,6 +49,12 @@ const workerText = inline(`${read(korvaneJs)}\n${read(path.join(pageDir, 'worker
 const wasm = fs.readFileSync(korvaneWasm).toString('base64');
 const scripts = [...html.matchAll(/<script src="([a-z]+\.js)"><\/script>/g)];
 if (scripts.length === 0) fail('index.html has no scripts');
+// Every script the page loads is inlined: one whose tag this step would not
+// recognise would be left pointing at a file the single page lacks.
+const tags = html.match(/<script\b[^>]*\bsrc=[^>]*>/gi) ?? [];
+for (const tag of tags) {
+  if (!/^<script src="[a-z]+\.js">$/.test(tag)) fail(`${tag}: each script is <script src="NAME.js"> with NAME in lowercase letters`);
+}
 for (const [tag, name] of scripts) {
   const code = inline(read(path.join(pageDir, name)), 'script', name);
   hashes.script.push(sha256(code));
@@ -66,6 +72,7 @@ const policy = [
   "worker-src blob:",
   `style-src ${hashes.style.join(' ')}`,
   "img-src blob: data:",
+  "media-src blob:",
   "base-uri 'none'",
   "form-action 'none'",
 ].join('; ');

@@ -29,6 +29,7 @@ import {
 import { navigatorChecks } from './navigator-checks.mjs';
 import { pageFixChecks } from './page-fix-checks.mjs';
 import { pngChecks } from './png-checks.mjs';
+import { playerChecks } from './player-checks.mjs';
 import { singleFileChecks } from './single-file-checks.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -157,7 +158,10 @@ async function pageChecks(name, launch) {
   const probed = new Set();  // released pictures, loaded on purpose to see them fail
   page.on('request', (r) => requests.push(r.url()));
   page.on('requestfailed', (r) => {
-    if (!probed.has(r.url())) problems.push(`request failed: ${r.url()}`);
+    // The media element's reads of a file it no longer plays (another file
+    // was chosen) end as aborted: that is no failure.
+    const replaced = r.resourceType() === 'media' && r.failure()?.errorText === 'net::ERR_ABORTED';
+    if (!probed.has(r.url()) && !replaced) problems.push(`request failed: ${r.url()} (${r.failure()?.errorText})`);
   });
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   page.on('console', (m) => {
@@ -303,6 +307,7 @@ async function pageChecks(name, launch) {
   await navigatorChecks(titled, shared);
   await pageFixChecks(titled, shared);
   await pngChecks(titled, shared);
+  await playerChecks(titled, { ...shared, browser, input });
 
   await titled('korvane.wasm that failed to load is reported, and loaded again by the next run', async () => {
     const fresh = await browser.newPage();

@@ -7,14 +7,19 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { blobBytes, convertThroughPage, keepBlobs } from './harness.mjs';
+import { blobBytes, convertThroughPage, keepBlobs, waitFor } from './harness.mjs';
 import { savedPngsLikeBmps } from './png-checks.mjs';
+
+// A Content-Security-Policy as { directive: [sources] }.
+const directives = (html) => Object.fromEntries(
+  html.match(/<meta http-equiv="Content-Security-Policy" content="([^"]*)">/)[1].split(';')
+    .map((d) => d.trim().split(/\s+/)).map(([name, ...sources]) => [name, sources]));
 
 export async function singleFileChecks(check, { webDir, runNative, differences, expect, scratch, example, browsers }) {
   const single = path.join(path.dirname(webDir), 'korvane.html');
   const url = pathToFileURL(single).href;
   for (const [name, launch] of browsers) {
-    await check(`${name}: korvane.html from file://: the example converted exactly, no request but blob: and data:`,
+    await check(`${name}: korvane.html from file://: the example converted exactly and played, no request but blob: and data:`,
       async () => {
         const browser = await launch(fs.mkdtempSync(path.join(scratch, `profile-${name}-`)));
         try {
@@ -42,12 +47,22 @@ export async function singleFileChecks(check, { webDir, runNative, differences, 
           for (const [i, link] of web.links.entries()) web.pictures[link] = await blobBytes(page, web.hrefs[i]);
           const nat = runNative(example, ['0.5', '1.1']);
           const pngs = await page.$$eval('#pictures a[download$=".png"]', (as) => as.map((a) => a.download));
+          // Its band played from the file's blob: URL, which the policy lets
+          // the media element load.
+          await page.$eval('#length', (el) => { el.value = ''; });
+          await page.type('#length', '0.3');
+          await page.click('#play');
+          const played = await waitFor(page, () => {
+            const a = document.getElementById('player');
+            return a.paused && a.played.length > 0 && [a.played.start(0), a.played.end(0)];
+          }, undefined, { timeout: 10000, what: 'the band to play' });
           const own = (u) => u === url || u.startsWith('blob:') || u.startsWith('data:');
           return [
             ...differences(web, nat),
             ...expect(pngs.join() === 'leftWave.png,rightWave.png', `PNG links ${pngs}`),
             ...await savedPngsLikeBmps(page, nat.pictures),
             ...expect(web.strips === 2, `${web.strips} overview strips`),
+            ...expect(Math.abs(played[0] - 0.5) < 0.02 && Math.abs(played[1] - 0.8) <= 0.1, `played ${played}`),
             ...requests.filter((u) => !own(u)).map((u) => `request for ${u}`),
             ...problems,
           ];
@@ -56,4 +71,24 @@ export async function singleFileChecks(check, { webDir, runNative, differences, 
         }
       });
   }
+
+  await check('the Content-Security-Policy of both pages lets media come from blob: and nothing wider', async () => {
+    const served = directives(fs.readFileSync(path.join(webDir, 'index.html'), 'utf8'));
+    const one = directives(fs.readFileSync(single, 'utf8'));
+    const hashesOnly = (sources, extra) => sources.every((x) => /^'sha256-[A-Za-z0-9+/]+=*'$/.test(x) || extra.includes(x));
+    const same = (got, want) => JSON.stringify(got) === JSON.stringify(want);
+    return [
+      ...expect(same(served, {
+        'default-src': ["'none'"], 'script-src': ["'self'", "'wasm-unsafe-eval'"], 'worker-src': ['blob:'],
+        'connect-src': ["'self'"], 'img-src': ["'self'", 'blob:'], 'media-src': ['blob:'], 'style-src': ["'self'"],
+        'base-uri': ["'none'"], 'form-action': ["'none'"],
+      }), `index.html's policy: ${JSON.stringify(served)}`),
+      ...expect(same(Object.keys(one), ['default-src', 'script-src', 'worker-src', 'style-src', 'img-src', 'media-src',
+        'base-uri', 'form-action']) && same(one['default-src'], ["'none'"]) && same(one['worker-src'], ['blob:']) &&
+        same(one['img-src'], ['blob:', 'data:']) && same(one['media-src'], ['blob:']) &&
+        hashesOnly(one['script-src'], ["'wasm-unsafe-eval'"]) && hashesOnly(one['style-src'], []) &&
+        same(one['base-uri'], ["'none'"]) && same(one['form-action'], ["'none'"]),
+      `korvane.html's policy: ${JSON.stringify(one)}`),
+    ];
+  });
 }
