@@ -426,20 +426,47 @@ TEST_F(Command, InputNamedLikeAPictureIsReadBeforeItIsReplaced) {
 
 #ifndef _WIN32
 TEST_F(Command, ReadsAnInputThatCannotSeek) {
-    write(testing::WaveBuilder()
-              .chunk("LIST", Bytes(5, 'x'))
-              .chunk("fmt ", testing::pcmFormat(2, 8000, 16))
-              .chunk("data", noisyTone(2, 16, 4000, 5))
-              .bytes());
-    ScratchDir refDir;
-    fs::copy_file(dir_ / "in.wav", refDir / "in.wav");
-    const auto piped = testing::runLine(
-        dir_.path(), "cat in.wav | " + testing::builtCommandLine(KORVANE_BINARY, {"/dev/stdin", "0.1", "0.3", "300", "100"}));
-    const auto direct = runKorvane(refDir.path(), {"in.wav", "0.1", "0.3", "300", "100"});
-    ASSERT_EQ(piped.status, 0) << piped.err;
-    EXPECT_EQ(piped.err, direct.err);
-    EXPECT_TRUE(testing::readFile(dir_ / "leftWave.bmp") == testing::readFile(refDir / "leftWave.bmp"));
-    EXPECT_TRUE(testing::readFile(dir_ / "rightWave.bmp") == testing::readFile(refDir / "rightWave.bmp"));
+    // A pipe's body is held in memory in blocks of a mebibyte: the long one
+    // spans two, and its ranges start off a block's start, so that the
+    // pieces read for the pictures cross from one block into the next (at
+    // 1 048 576 bytes, 11.9 s into the long sound). The wide picture is
+    // drawn from the range's frames, the others from column summaries.
+    const Bytes shortWave = testing::WaveBuilder()
+                                .chunk("LIST", Bytes(5, 'x'))
+                                .chunk("fmt ", testing::pcmFormat(2, 8000, 16))
+                                .chunk("data", noisyTone(2, 16, 4000, 5))
+                                .bytes();
+    const Bytes longWave = testing::pcmWave(2, 22050, 16, noisyTone(2, 16, 22050 * 20, 6));
+    ASSERT_GT(longWave.size(), 1u << 20);
+    const struct {
+        const Bytes* wave;
+        std::vector<std::string> args;
+    } runs[] = {
+        {&shortWave, {"0.1", "0.3", "300", "100"}},
+        {&longWave, {"0.1", "19"}},
+        {&longWave, {"11.5", "1", "2000", "50"}},
+        {&longWave, {"11.8", "0.2", "30000", "3"}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.args[0] + " " + run.args[1]);
+        ScratchDir pipeDir;
+        ScratchDir fileDir;
+        testing::writeFile(pipeDir / "in.wav", *run.wave);
+        testing::writeFile(fileDir / "in.wav", *run.wave);
+        std::vector<std::string> pipeArgs{"/dev/stdin"};
+        std::vector<std::string> fileArgs{"in.wav"};
+        pipeArgs.insert(pipeArgs.end(), run.args.begin(), run.args.end());
+        fileArgs.insert(fileArgs.end(), run.args.begin(), run.args.end());
+        const auto piped =
+            testing::runLine(pipeDir.path(), "cat in.wav | " + testing::builtCommandLine(KORVANE_BINARY, pipeArgs));
+        const auto direct = runKorvane(fileDir.path(), fileArgs);
+        ASSERT_EQ(piped.status, 0) << piped.err;
+        EXPECT_EQ(direct.status, 0);
+        EXPECT_EQ(piped.err, direct.err);
+        for (const char* picture : {"leftWave.bmp", "rightWave.bmp"}) {
+            EXPECT_TRUE(testing::readFile(pipeDir / picture) == testing::readFile(fileDir / picture)) << picture;
+        }
+    }
 }
 
 TEST_F(Command, ReadsFilesWrittenByOtherTools) {
