@@ -390,26 +390,54 @@ TEST_F(Command, PicturesMatchTheReferenceRendererAcrossReadBuffers) {
     }
 }
 
+#ifndef _WIN32
+// Runs korvane with `args` under a limit of `blocks` on the size of the files
+// it may write, its signal ignored, so that a write past the limit fails.
+// Its streams go through pipes to writers outside the limit, so that they
+// are captured whole even under a limit of 0.
+testing::RunResult runLimited(const fs::path& dir, const std::string& blocks, const std::vector<std::string>& args) {
+    const ScratchDir pipes;
+    const std::string out = (pipes / "out").string();
+    const std::string err = (pipes / "err").string();
+    return testing::runLine(dir, "(mkfifo '" + out + "' '" + err + "' && { cat '" + out + "' & cat '" + err +
+                                     "' >&2 & } && (ulimit -f " + blocks + " && trap '' XFSZ && exec " +
+                                     testing::builtCommandLine(KORVANE_BINARY, args) + " >'" + out + "' 2>'" + err +
+                                     "'); status=$?; wait; exit $status)");
+}
+#endif
+
 TEST_F(Command, AFailedPictureWriteLeavesTheEarlierPictures) {
 #ifdef _WIN32
     GTEST_SKIP() << "no file-size limit to set for a child on Windows: the unit tests of the replacement cover it";
 #else
     // A disk that fills while a picture is written, made by a limit on the
     // size of the files korvane may write (its signal ignored, so that the
-    // write fails instead): the new pictures (60 054 bytes each) outgrow
-    // it, the earlier ones (654 bytes) stay as they were, no half picture
-    // and no new file is left, and the run fails without a text of its own.
+    // write fails instead): the earlier pictures stay as they were, no half
+    // picture and no new file is left, and the run fails without a text of
+    // its own. New pictures of 60 054 bytes outgrow a limit of 40 blocks
+    // while they are written; pictures of 374 bytes, smaller than the
+    // stream's buffer, fail only when they are closed.
     write(testing::pcmWave(2, 100, 16, noisyTone(2, 16, 400, 4)));
-    ASSERT_EQ(runKorvane(dir_.path(), {"in.wav", "0", "4", "20", "10"}).status, 0);
-    const Bytes left = testing::readFile(dir_ / "leftWave.bmp");
-    const Bytes right = testing::readFile(dir_ / "rightWave.bmp");
-    const auto r = testing::runLine(dir_.path(), "ulimit -f 40 && trap '' XFSZ && " +
-                                                     testing::builtCommandLine(KORVANE_BINARY, {"in.wav", "0", "4", "200", "100"}));
-    EXPECT_EQ(r.status, kFailed);
-    EXPECT_EQ(r.err, cp932(" \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 1600 [bytes]\n"));
-    EXPECT_TRUE(testing::readFile(dir_ / "leftWave.bmp") == left);
-    EXPECT_TRUE(testing::readFile(dir_ / "rightWave.bmp") == right);
-    EXPECT_EQ(filesIn(dir_.path()), (std::vector<std::string>{"in.wav", "leftWave.bmp", "rightWave.bmp"}));
+    const struct {
+        std::vector<std::string> before;
+        const char* limit;
+        std::vector<std::string> after;
+    } cases[] = {
+        {{"in.wav", "0", "4", "20", "10"}, "40", {"in.wav", "0", "4", "200", "100"}},
+        {{"in.wav", "0", "4", "10", "10"}, "0", {"in.wav", "0.5", "1", "10", "10"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("ulimit -f ") + c.limit);
+        ASSERT_EQ(runKorvane(dir_.path(), c.before).status, 0);
+        const Bytes left = testing::readFile(dir_ / "leftWave.bmp");
+        const Bytes right = testing::readFile(dir_ / "rightWave.bmp");
+        const auto r = runLimited(dir_.path(), c.limit, c.after);
+        EXPECT_EQ(r.status, kFailed);
+        EXPECT_EQ(r.err, cp932(" \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 1600 [bytes]\n"));
+        EXPECT_TRUE(testing::readFile(dir_ / "leftWave.bmp") == left);
+        EXPECT_TRUE(testing::readFile(dir_ / "rightWave.bmp") == right);
+        EXPECT_EQ(filesIn(dir_.path()), (std::vector<std::string>{"in.wav", "leftWave.bmp", "rightWave.bmp"}));
+    }
 #endif
 }
 
