@@ -14,6 +14,14 @@
 #include "support/run_command.h"
 #include "support/wave_builder.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#endif
+
 namespace korvane {
 namespace {
 
@@ -559,6 +567,192 @@ TEST_F(Command, PicturesOpenInAnIndependentReader) {
               "rightWave.bmp BMP RGB (5, 4) [(0, 0, 255), (255, 255, 255)]\n");
 }
 #endif
+
+#ifndef _WIN32
+// korvane run by users who are refused what the system refuses users: root
+// may write any file and replace any other user's. When the suite runs as
+// root, korvane runs as other users (nobody, then daemon) through setpriv,
+// from a copy of the program in a folder of /tmp that every user may enter
+// (the build may lie in root's home, which others cannot); otherwise it
+// runs as the suite's own user, who is then the only one there is.
+class Users {
+public:
+    static constexpr int kUids[] = {65534, 1};
+
+    // `scratch`: a folder of the suite's own where the tools it asks may run.
+    explicit Users(const fs::path& scratch) {
+        const auto who = testing::runIn(scratch, "id", {"-u"});
+        root_ = who.status == 0 && who.out == "0\n";
+        if (!root_) return;
+        if (!haveTool("setpriv --version")) {
+            unavailable_ = "setpriv (util-linux) is not installed: root cannot run korvane as another user";
+            return;
+        }
+        for (int uid : kUids) {
+            if (testing::runIn(scratch, "getent", {"passwd", std::to_string(uid)}).status != 0) {
+                unavailable_ = "no user " + std::to_string(uid) + " on this system to run korvane as";
+                return;
+            }
+        }
+        std::string base = "/tmp/korvane-users-XXXXXX";
+        if (mkdtemp(base.data()) == nullptr) {
+            unavailable_ = "no folder could be made in /tmp";
+            return;
+        }
+        base_ = base;
+        fs::permissions(base_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+        // The program, and in WebAssembly its module beside it.
+        fs::path built = KORVANE_BINARY;
+        program_ = base_ / built.filename();
+        fs::copy_file(built, program_);
+        if (fs::exists(fs::path(built).replace_extension(".wasm"))) {
+            fs::copy_file(fs::path(built).replace_extension(".wasm"), fs::path(program_).replace_extension(".wasm"));
+        }
+    }
+    ~Users() {
+        std::error_code ignored;
+        if (!base_.empty()) fs::remove_all(base_, ignored);
+    }
+    Users(const Users&) = delete;
+    Users& operator=(const Users&) = delete;
+
+    // Why korvane cannot be run as `count` users other than root here, or
+    // empty.
+    std::string unavailable(int count) const {
+        if (!unavailable_.empty()) return unavailable_;
+        if (!root_ && count > 1) return "only root can run korvane as two users, and this suite runs as another";
+        return "";
+    }
+
+    // A new folder (of `mode`, such as 0755) for the runs' files that every
+    // user may enter, owned by the first user (or by root, when
+    // `rootOwns`). Outside root's home when run as root.
+    fs::path folder(const fs::path& scratch, const std::string& name, fs::perms mode, bool rootOwns = false) const {
+        const fs::path made = (root_ ? base_ : scratch) / name;
+        fs::create_directory(made);
+        if (root_ && !rootOwns) {
+            EXPECT_EQ(chown(made.c_str(), kUids[0], kUids[0]), 0);
+        }
+        fs::permissions(made, mode);
+        return made;
+    }
+
+    // Runs korvane with `args` in `dir` as user `user` (0 or 1), after
+    // `before` (such as "umask 0 && ").
+    testing::RunResult run(int user, const fs::path& dir, const std::vector<std::string>& args,
+                           const std::string& before = "") const {
+        std::string line = before;
+        if (root_) {
+            const std::string id = std::to_string(kUids[user]);
+            line += "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups ";
+            line += testing::builtCommandLine(program_.string(), args);
+        } else {
+            line += testing::builtCommandLine(KORVANE_BINARY, args);
+        }
+        return testing::runLine(dir, line);
+    }
+
+private:
+    bool root_ = false;
+    std::string unavailable_;
+    fs::path base_;
+    fs::path program_;
+};
+
+// The pictures of a run as root in a folder of its own: what the runs as
+// other users must leave.
+std::map<std::string, Bytes> plainRun(const Bytes& wave, const std::vector<std::string>& args) {
+    ScratchDir plain;
+    testing::writeFile(plain / "in.wav", wave);
+    EXPECT_EQ(runKorvane(plain.path(), args).status, 0);
+    return {{"leftWave.bmp", testing::readFile(plain / "leftWave.bmp")},
+            {"rightWave.bmp", testing::readFile(plain / "rightWave.bmp")}};
+}
+
+const fs::perms kOpenFolder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+#endif
+
+TEST_F(Command, RefusesAPictureThatCannotBeWrittenAndWritesInPlaceWhereTheFolderTakesNoNewFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine run by root lets korvane write a read-only file, and makes no other user to run it as";
+#else
+    const Users users(dir_.path());
+    if (const std::string why = users.unavailable(1); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const Bytes wave = testing::pcmWave(2, 100, 16, noisyTone(2, 16, 400, 11));
+    const std::vector<std::string> again{"in.wav", "0.5", "1", "20", "10"};
+    const std::string lengths = " \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 1600 [bytes]\n";
+
+    // A read-only picture is refused before anything is written, and kept.
+    const fs::path work = users.folder(dir_.path(), "readonly", kOpenFolder);
+    testing::writeFile(work / "in.wav", wave);
+    ASSERT_EQ(users.run(0, work, {"in.wav", "0", "1", "10", "10"}).status, 0);
+    fs::permissions(work / "leftWave.bmp", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Bytes left = testing::readFile(work / "leftWave.bmp");
+    const Bytes right = testing::readFile(work / "rightWave.bmp");
+    const auto refused = users.run(0, work, again);
+    EXPECT_EQ(refused.status, kFailed);
+    EXPECT_EQ(refused.err, cp932(lengths + "leftWave.bmp をオープンできません.\n"));
+    EXPECT_TRUE(testing::readFile(work / "leftWave.bmp") == left);
+    EXPECT_TRUE(testing::readFile(work / "rightWave.bmp") == right);
+    EXPECT_EQ(filesIn(work), (std::vector<std::string>{"in.wav", "leftWave.bmp", "rightWave.bmp"}));
+
+    // In a folder that takes no new file, the pictures are written in place.
+    const fs::path locked = users.folder(dir_.path(), "locked", kOpenFolder);
+    testing::writeFile(locked / "in.wav", wave);
+    ASSERT_EQ(users.run(0, locked, {"in.wav", "0", "1", "10", "10"}).status, 0);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const auto inPlace = users.run(0, locked, again);
+    fs::permissions(locked, kOpenFolder);
+    EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_EQ(inPlace.err, cp932(lengths));
+    for (const auto& [name, bytes] : plainRun(wave, again)) {
+        EXPECT_TRUE(testing::readFile(locked / name) == bytes) << name;
+    }
+    EXPECT_EQ(filesIn(locked), (std::vector<std::string>{"in.wav", "leftWave.bmp", "rightWave.bmp"}));
+#endif
+}
+
+TEST_F(Command, WritesInPlaceTheKeptPicturesOfAnotherUserInAStickyFolder) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no sticky folders, and Wine makes no other user to run korvane as";
+#elif defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "the WebAssembly build takes every process for root (geteuid gives 0), which may replace "
+                    "any file: it cannot tell that another user's picture cannot be replaced";
+#else
+    // One user leaves pictures everyone may write in a sticky folder, as in
+    // /tmp; another's run may write them but not move a new file over them,
+    // and the system may refuse to open them with O_CREAT
+    // (fs.protected_regular, 2 on Debian 12).
+    const Users users(dir_.path());
+    if (const std::string why = users.unavailable(2); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    int protectedRegular = -1;
+    std::ifstream("/proc/sys/fs/protected_regular") >> protectedRegular;
+    std::printf("fs.protected_regular is %d: %s\n", protectedRegular,
+                protectedRegular > 0 ? "both the refused rename and the refused creating open are covered"
+                                     : "the refused rename is covered, the refused creating open is not");
+    const Bytes wave = testing::pcmWave(2, 100, 16, noisyTone(2, 16, 400, 12));
+    const fs::path sticky = users.folder(dir_.path(), "sticky", fs::perms::all | fs::perms::sticky_bit, true);
+    testing::writeFile(sticky / "in.wav", wave);
+    fs::permissions(sticky / "in.wav", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                           fs::perms::others_read);
+    ASSERT_EQ(users.run(0, sticky, {"in.wav", "0", "1", "10", "10"}, "umask 0 && ").status, 0);
+    const std::vector<std::string> again{"in.wav", "0.5", "1", "20", "10"};
+    const auto r = users.run(1, sticky, again);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, cp932(" \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 1600 [bytes]\n"));
+    for (const auto& [name, bytes] : plainRun(wave, again)) {
+        EXPECT_TRUE(testing::readFile(sticky / name) == bytes) << name;
+    }
+    EXPECT_EQ(filesIn(sticky), (std::vector<std::string>{"in.wav", "leftWave.bmp", "rightWave.bmp"}));
+#endif
+}
 
 }  // namespace
 }  // namespace korvane
