@@ -465,8 +465,8 @@ TEST_F(Command, ReadsAnInputThatCannotSeek) {
     // A pipe's body is held in memory in blocks of a mebibyte: the long one
     // spans two, and its ranges start off a block's start, so that the
     // pieces read for the pictures cross from one block into the next (at
-    // 1 048 576 bytes, 11.9 s into the long sound). The wide picture is
-    // drawn from the range's frames, the others from column summaries.
+    // 1 048 576 bytes, 11.9 s into the long sound). The run 800 pixels wide
+    // is drawn from column summaries, the others from the range's frames.
     const Bytes shortWave = testing::WaveBuilder()
                                 .chunk("LIST", Bytes(5, 'x'))
                                 .chunk("fmt ", testing::pcmFormat(2, 8000, 16))
