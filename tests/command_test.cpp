@@ -19,7 +19,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #endif
 
 namespace korvane {
@@ -409,8 +408,8 @@ testing::RunResult runLimited(const fs::path& dir, const std::string& blocks, co
     const std::string err = (pipes / "err").string();
     return testing::runLine(dir, "(mkfifo '" + out + "' '" + err + "' && { cat '" + out + "' & cat '" + err +
                                      "' >&2 & } && (ulimit -f " + blocks + " && trap '' XFSZ && exec " +
-                                     testing::builtCommandLine(KORVANE_BINARY, args) + " >'" + out + "' 2>'" + err +
-                                     "'); status=$?; wait; exit $status)");
+                                     testing::builtCommandLine(KORVANE_BINARY, args) + ") >'" + out + "' 2>'" + err +
+                                     "'; status=$?; wait; exit $status)");
 }
 #endif
 
