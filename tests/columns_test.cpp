@@ -109,5 +109,48 @@ TEST(ColumnRenderer, DrawsTheSamePixelsAsTheReference) {
                 drawnAs[static_cast<int>(DrawingKind::kFrames)]);
 }
 
+TEST(ColumnRenderer, DrawsFromColumnSummariesWhileTheyTakeAtMostHalfTheFramesBytes) {
+    // A summary takes 12 bytes per column and pictured channel (two in a
+    // stereo file, else one). The frame counts and widths give steps a
+    // float holds exactly, so that the range spreads over width + 1 columns.
+    struct Case {
+        int bits;
+        int channels;
+        int frames;
+        int width;
+        DrawingKind kind;
+    };
+    const Case cases[] = {
+        // 4 channels of 16 bits, 129 frames (1032 bytes); 1 channel pictured.
+        {16, 4, 129, 41, DrawingKind::kColumns},  // 42 columns: 1008 bytes of summaries, twice
+        {16, 4, 129, 42, DrawingKind::kColumns},  // 43 columns: 1032 bytes, just as many
+        {16, 4, 129, 43, DrawingKind::kFrames},   // 44 columns: 1056 bytes, more
+        // Stereo, 16 bits, 4097 frames (16 388 bytes); 2 channels pictured.
+        {16, 2, 4097, 340, DrawingKind::kColumns},  // 341 columns: 16 368 bytes, twice
+        {16, 2, 4097, 341, DrawingKind::kFrames},   // 342 columns: 16 416 bytes
+        // Mono, 8 bits, 4097 frames.
+        {8, 1, 4097, 169, DrawingKind::kColumns},  // 170 columns: 4080 bytes, twice
+        {8, 1, 4097, 170, DrawingKind::kFrames},   // 171 columns: 4104 bytes
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bits << "-bit, " << c.channels << " channels, " << c.frames
+                                          << " frames, " << c.width << " wide");
+        const auto samples = randomSamples(&random, c.bits, c.frames * c.channels);
+        std::vector<std::uint8_t> pictures[2];
+        for (Renderer renderer : kRenderers) {
+            Canvas canvas(c.width, 40);
+            canvas.setSamples(c.bits, c.channels, samples);
+            DrawingKind kind = DrawingKind::kWholeBody;
+            ASSERT_EQ(drawChannel(&canvas, renderer, 0, 0x123456, nullptr, &kind), 0);
+            if (renderer == Renderer::kColumns) {
+                EXPECT_EQ(static_cast<int>(kind), static_cast<int>(c.kind));
+            }
+            pictures[static_cast<int>(renderer)] = canvas.pixelBytes();
+        }
+        EXPECT_TRUE(pictures[0] == pictures[1]);
+    }
+}
+
 }  // namespace
 }  // namespace korvane

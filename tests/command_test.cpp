@@ -14,6 +14,13 @@
 #include "support/run_command.h"
 #include "support/wave_builder.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#endif
+
 namespace korvane {
 namespace {
 
@@ -390,26 +397,54 @@ TEST_F(Command, PicturesMatchTheReferenceRendererAcrossReadBuffers) {
     }
 }
 
+#ifndef _WIN32
+// Runs korvane with `args` under a limit of `blocks` on the size of the files
+// it may write, its signal ignored, so that a write past the limit fails.
+// Its streams go through pipes to writers outside the limit, so that they
+// are captured whole even under a limit of 0.
+testing::RunResult runLimited(const fs::path& dir, const std::string& blocks, const std::vector<std::string>& args) {
+    const ScratchDir pipes;
+    const std::string out = (pipes / "out").string();
+    const std::string err = (pipes / "err").string();
+    return testing::runLine(dir, "(mkfifo '" + out + "' '" + err + "' && { cat '" + out + "' & cat '" + err +
+                                     "' >&2 & } && (ulimit -f " + blocks + " && trap '' XFSZ && exec " +
+                                     testing::builtCommandLine(KORVANE_BINARY, args) + ") >'" + out + "' 2>'" + err +
+                                     "'; status=$?; wait; exit $status)");
+}
+#endif
+
 TEST_F(Command, AFailedPictureWriteLeavesTheEarlierPictures) {
 #ifdef _WIN32
     GTEST_SKIP() << "no file-size limit to set for a child on Windows: the unit tests of the replacement cover it";
 #else
     // A disk that fills while a picture is written, made by a limit on the
     // size of the files korvane may write (its signal ignored, so that the
-    // write fails instead): the new pictures (60 054 bytes each) outgrow
-    // it, the earlier ones (654 bytes) stay as they were, no half picture
-    // and no new file is left, and the run fails without a text of its own.
+    // write fails instead): the earlier pictures stay as they were, no half
+    // picture and no new file is left, and the run fails without a text of
+    // its own. New pictures of 60 054 bytes outgrow a limit of 40 blocks
+    // while they are written; pictures of 374 bytes, smaller than the
+    // stream's buffer, fail only when they are closed.
     write(testing::pcmWave(2, 100, 16, noisyTone(2, 16, 400, 4)));
-    ASSERT_EQ(runKorvane(dir_.path(), {"in.wav", "0", "4", "20", "10"}).status, 0);
-    const Bytes left = testing::readFile(dir_ / "leftWave.bmp");
-    const Bytes right = testing::readFile(dir_ / "rightWave.bmp");
-    const auto r = testing::runLine(dir_.path(), "ulimit -f 40 && trap '' XFSZ && " +
-                                                     testing::builtCommandLine(KORVANE_BINARY, {"in.wav", "0", "4", "200", "100"}));
-    EXPECT_EQ(r.status, kFailed);
-    EXPECT_EQ(r.err, cp932(" \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 1600 [bytes]\n"));
-    EXPECT_TRUE(testing::readFile(dir_ / "leftWave.bmp") == left);
-    EXPECT_TRUE(testing::readFile(dir_ / "rightWave.bmp") == right);
-    EXPECT_EQ(filesIn(dir_.path()), (std::vector<std::string>{"in.wav", "leftWave.bmp", "rightWave.bmp"}));
+    const struct {
+        std::vector<std::string> before;
+        const char* limit;
+        std::vector<std::string> after;
+    } cases[] = {
+        {{"in.wav", "0", "4", "20", "10"}, "40", {"in.wav", "0", "4", "200", "100"}},
+        {{"in.wav", "0", "4", "10", "10"}, "0", {"in.wav", "0.5", "1", "10", "10"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("ulimit -f ") + c.limit);
+        ASSERT_EQ(runKorvane(dir_.path(), c.before).status, 0);
+        const Bytes left = testing::readFile(dir_ / "leftWave.bmp");
+        const Bytes right = testing::readFile(dir_ / "rightWave.bmp");
+        const auto r = runLimited(dir_.path(), c.limit, c.after);
+        EXPECT_EQ(r.status, kFailed);
+        EXPECT_EQ(r.err, cp932(" \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 1600 [bytes]\n"));
+        EXPECT_TRUE(testing::readFile(dir_ / "leftWave.bmp") == left);
+        EXPECT_TRUE(testing::readFile(dir_ / "rightWave.bmp") == right);
+        EXPECT_EQ(filesIn(dir_.path()), (std::vector<std::string>{"in.wav", "leftWave.bmp", "rightWave.bmp"}));
+    }
 #endif
 }
 
@@ -426,20 +461,47 @@ TEST_F(Command, InputNamedLikeAPictureIsReadBeforeItIsReplaced) {
 
 #ifndef _WIN32
 TEST_F(Command, ReadsAnInputThatCannotSeek) {
-    write(testing::WaveBuilder()
-              .chunk("LIST", Bytes(5, 'x'))
-              .chunk("fmt ", testing::pcmFormat(2, 8000, 16))
-              .chunk("data", noisyTone(2, 16, 4000, 5))
-              .bytes());
-    ScratchDir refDir;
-    fs::copy_file(dir_ / "in.wav", refDir / "in.wav");
-    const auto piped = testing::runLine(
-        dir_.path(), "cat in.wav | " + testing::builtCommandLine(KORVANE_BINARY, {"/dev/stdin", "0.1", "0.3", "300", "100"}));
-    const auto direct = runKorvane(refDir.path(), {"in.wav", "0.1", "0.3", "300", "100"});
-    ASSERT_EQ(piped.status, 0) << piped.err;
-    EXPECT_EQ(piped.err, direct.err);
-    EXPECT_TRUE(testing::readFile(dir_ / "leftWave.bmp") == testing::readFile(refDir / "leftWave.bmp"));
-    EXPECT_TRUE(testing::readFile(dir_ / "rightWave.bmp") == testing::readFile(refDir / "rightWave.bmp"));
+    // A pipe's body is held in memory in blocks of a mebibyte: the long one
+    // spans two, and its ranges start off a block's start, so that the
+    // pieces read for the pictures cross from one block into the next (at
+    // 1 048 576 bytes, 11.9 s into the long sound). The run 800 pixels wide
+    // is drawn from column summaries, the others from the range's frames.
+    const Bytes shortWave = testing::WaveBuilder()
+                                .chunk("LIST", Bytes(5, 'x'))
+                                .chunk("fmt ", testing::pcmFormat(2, 8000, 16))
+                                .chunk("data", noisyTone(2, 16, 4000, 5))
+                                .bytes();
+    const Bytes longWave = testing::pcmWave(2, 22050, 16, noisyTone(2, 16, 22050 * 20, 6));
+    ASSERT_GT(longWave.size(), 1u << 20);
+    const struct {
+        const Bytes* wave;
+        std::vector<std::string> args;
+    } runs[] = {
+        {&shortWave, {"0.1", "0.3", "300", "100"}},
+        {&longWave, {"0.1", "19"}},
+        {&longWave, {"11.5", "1", "2000", "50"}},
+        {&longWave, {"11.8", "0.2", "30000", "3"}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.args[0] + " " + run.args[1]);
+        ScratchDir pipeDir;
+        ScratchDir fileDir;
+        testing::writeFile(pipeDir / "in.wav", *run.wave);
+        testing::writeFile(fileDir / "in.wav", *run.wave);
+        std::vector<std::string> pipeArgs{"/dev/stdin"};
+        std::vector<std::string> fileArgs{"in.wav"};
+        pipeArgs.insert(pipeArgs.end(), run.args.begin(), run.args.end());
+        fileArgs.insert(fileArgs.end(), run.args.begin(), run.args.end());
+        const auto piped =
+            testing::runLine(pipeDir.path(), "cat in.wav | " + testing::builtCommandLine(KORVANE_BINARY, pipeArgs));
+        const auto direct = runKorvane(fileDir.path(), fileArgs);
+        ASSERT_EQ(piped.status, 0) << piped.err;
+        EXPECT_EQ(direct.status, 0);
+        EXPECT_EQ(piped.err, direct.err);
+        for (const char* picture : {"leftWave.bmp", "rightWave.bmp"}) {
+            EXPECT_TRUE(testing::readFile(pipeDir / picture) == testing::readFile(fileDir / picture)) << picture;
+        }
+    }
 }
 
 TEST_F(Command, ReadsFilesWrittenByOtherTools) {
@@ -504,6 +566,192 @@ TEST_F(Command, PicturesOpenInAnIndependentReader) {
               "rightWave.bmp BMP RGB (5, 4) [(0, 0, 255), (255, 255, 255)]\n");
 }
 #endif
+
+#ifndef _WIN32
+// korvane run by users who are refused what the system refuses users: root
+// may write any file and replace any other user's. When the suite runs as
+// root, korvane runs as other users (nobody, then daemon) through setpriv,
+// from a copy of the program in a folder of /tmp that every user may enter
+// (the build may lie in root's home, which others cannot); otherwise it
+// runs as the suite's own user, who is then the only one there is.
+class Users {
+public:
+    static constexpr int kUids[] = {65534, 1};
+
+    // `scratch`: a folder of the suite's own where the tools it asks may run.
+    explicit Users(const fs::path& scratch) {
+        const auto who = testing::runIn(scratch, "id", {"-u"});
+        root_ = who.status == 0 && who.out == "0\n";
+        if (!root_) return;
+        if (!haveTool("setpriv --version")) {
+            unavailable_ = "setpriv (util-linux) is not installed: root cannot run korvane as another user";
+            return;
+        }
+        for (int uid : kUids) {
+            if (testing::runIn(scratch, "getent", {"passwd", std::to_string(uid)}).status != 0) {
+                unavailable_ = "no user " + std::to_string(uid) + " on this system to run korvane as";
+                return;
+            }
+        }
+        std::string base = "/tmp/korvane-users-XXXXXX";
+        if (mkdtemp(base.data()) == nullptr) {
+            unavailable_ = "no folder could be made in /tmp";
+            return;
+        }
+        base_ = base;
+        fs::permissions(base_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+        // The program, and in WebAssembly its module beside it.
+        fs::path built = KORVANE_BINARY;
+        program_ = base_ / built.filename();
+        fs::copy_file(built, program_);
+        if (fs::exists(fs::path(built).replace_extension(".wasm"))) {
+            fs::copy_file(fs::path(built).replace_extension(".wasm"), fs::path(program_).replace_extension(".wasm"));
+        }
+    }
+    ~Users() {
+        std::error_code ignored;
+        if (!base_.empty()) fs::remove_all(base_, ignored);
+    }
+    Users(const Users&) = delete;
+    Users& operator=(const Users&) = delete;
+
+    // Why korvane cannot be run as `count` users other than root here, or
+    // empty.
+    std::string unavailable(int count) const {
+        if (!unavailable_.empty()) return unavailable_;
+        if (!root_ && count > 1) return "only root can run korvane as two users, and this suite runs as another";
+        return "";
+    }
+
+    // A new folder (of `mode`, such as 0755) for the runs' files that every
+    // user may enter, owned by the first user (or by root, when
+    // `rootOwns`). Outside root's home when run as root.
+    fs::path folder(const fs::path& scratch, const std::string& name, fs::perms mode, bool rootOwns = false) const {
+        const fs::path made = (root_ ? base_ : scratch) / name;
+        fs::create_directory(made);
+        if (root_ && !rootOwns) {
+            EXPECT_EQ(chown(made.c_str(), kUids[0], kUids[0]), 0);
+        }
+        fs::permissions(made, mode);
+        return made;
+    }
+
+    // Runs korvane with `args` in `dir` as user `user` (0 or 1), after
+    // `before` (such as "umask 0 && ").
+    testing::RunResult run(int user, const fs::path& dir, const std::vector<std::string>& args,
+                           const std::string& before = "") const {
+        std::string line = before;
+        if (root_) {
+            const std::string id = std::to_string(kUids[user]);
+            line += "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups ";
+            line += testing::builtCommandLine(program_.string(), args);
+        } else {
+            line += testing::builtCommandLine(KORVANE_BINARY, args);
+        }
+        return testing::runLine(dir, line);
+    }
+
+private:
+    bool root_ = false;
+    std::string unavailable_;
+    fs::path base_;
+    fs::path program_;
+};
+
+// The pictures of a run as root in a folder of its own: what the runs as
+// other users must leave.
+std::map<std::string, Bytes> plainRun(const Bytes& wave, const std::vector<std::string>& args) {
+    ScratchDir plain;
+    testing::writeFile(plain / "in.wav", wave);
+    EXPECT_EQ(runKorvane(plain.path(), args).status, 0);
+    return {{"leftWave.bmp", testing::readFile(plain / "leftWave.bmp")},
+            {"rightWave.bmp", testing::readFile(plain / "rightWave.bmp")}};
+}
+
+const fs::perms kOpenFolder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec;
+#endif
+
+TEST_F(Command, RefusesAPictureThatCannotBeWrittenAndWritesInPlaceWhereTheFolderTakesNoNewFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Wine run by root lets korvane write a read-only file, and makes no other user to run it as";
+#else
+    const Users users(dir_.path());
+    if (const std::string why = users.unavailable(1); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const Bytes wave = testing::pcmWave(2, 100, 16, noisyTone(2, 16, 400, 11));
+    const std::vector<std::string> again{"in.wav", "0.5", "1", "20", "10"};
+    const std::string lengths = " \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 1600 [bytes]\n";
+
+    // A read-only picture is refused before anything is written, and kept.
+    const fs::path work = users.folder(dir_.path(), "readonly", kOpenFolder);
+    testing::writeFile(work / "in.wav", wave);
+    ASSERT_EQ(users.run(0, work, {"in.wav", "0", "1", "10", "10"}).status, 0);
+    fs::permissions(work / "leftWave.bmp", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Bytes left = testing::readFile(work / "leftWave.bmp");
+    const Bytes right = testing::readFile(work / "rightWave.bmp");
+    const auto refused = users.run(0, work, again);
+    EXPECT_EQ(refused.status, kFailed);
+    EXPECT_EQ(refused.err, cp932(lengths + "leftWave.bmp をオープンできません.\n"));
+    EXPECT_TRUE(testing::readFile(work / "leftWave.bmp") == left);
+    EXPECT_TRUE(testing::readFile(work / "rightWave.bmp") == right);
+    EXPECT_EQ(filesIn(work), (std::vector<std::string>{"in.wav", "leftWave.bmp", "rightWave.bmp"}));
+
+    // In a folder that takes no new file, the pictures are written in place.
+    const fs::path locked = users.folder(dir_.path(), "locked", kOpenFolder);
+    testing::writeFile(locked / "in.wav", wave);
+    ASSERT_EQ(users.run(0, locked, {"in.wav", "0", "1", "10", "10"}).status, 0);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const auto inPlace = users.run(0, locked, again);
+    fs::permissions(locked, kOpenFolder);
+    EXPECT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_EQ(inPlace.err, cp932(lengths));
+    for (const auto& [name, bytes] : plainRun(wave, again)) {
+        EXPECT_TRUE(testing::readFile(locked / name) == bytes) << name;
+    }
+    EXPECT_EQ(filesIn(locked), (std::vector<std::string>{"in.wav", "leftWave.bmp", "rightWave.bmp"}));
+#endif
+}
+
+TEST_F(Command, WritesInPlaceTheKeptPicturesOfAnotherUserInAStickyFolder) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no sticky folders, and Wine makes no other user to run korvane as";
+#elif defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "the WebAssembly build takes every process for root (geteuid gives 0), which may replace "
+                    "any file: it cannot tell that another user's picture cannot be replaced";
+#else
+    // One user leaves pictures everyone may write in a sticky folder, as in
+    // /tmp; another's run may write them but not move a new file over them,
+    // and the system may refuse to open them with O_CREAT
+    // (fs.protected_regular, 2 on Debian 12).
+    const Users users(dir_.path());
+    if (const std::string why = users.unavailable(2); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    int protectedRegular = -1;
+    std::ifstream("/proc/sys/fs/protected_regular") >> protectedRegular;
+    std::printf("fs.protected_regular is %d: %s\n", protectedRegular,
+                protectedRegular > 0 ? "both the refused rename and the refused creating open are covered"
+                                     : "the refused rename is covered, the refused creating open is not");
+    const Bytes wave = testing::pcmWave(2, 100, 16, noisyTone(2, 16, 400, 12));
+    const fs::path sticky = users.folder(dir_.path(), "sticky", fs::perms::all | fs::perms::sticky_bit, true);
+    testing::writeFile(sticky / "in.wav", wave);
+    fs::permissions(sticky / "in.wav", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                           fs::perms::others_read);
+    ASSERT_EQ(users.run(0, sticky, {"in.wav", "0", "1", "10", "10"}, "umask 0 && ").status, 0);
+    const std::vector<std::string> again{"in.wav", "0.5", "1", "20", "10"};
+    const auto r = users.run(1, sticky, again);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, cp932(" \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 1600 [bytes]\n"));
+    for (const auto& [name, bytes] : plainRun(wave, again)) {
+        EXPECT_TRUE(testing::readFile(sticky / name) == bytes) << name;
+    }
+    EXPECT_EQ(filesIn(sticky), (std::vector<std::string>{"in.wav", "leftWave.bmp", "rightWave.bmp"}));
+#endif
+}
 
 }  // namespace
 }  // namespace korvane

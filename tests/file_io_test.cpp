@@ -343,7 +343,9 @@ TEST(Replacement, RefusesANameThatCannotBeWrittenBeforeWritingAnything) {
     fs::permissions(dir / "kept.bmp", fs::perms::owner_read);
     if (canWrite(dir / "kept.bmp")) {
         fs::permissions(dir / "kept.bmp", fs::perms::owner_all);
-        GTEST_SKIP() << "this process may write a read-only file (it runs as root)";
+        GTEST_SKIP() << "this process may write a read-only file (it runs as root); Command."
+                        "RefusesAPictureThatCannotBeWrittenAndWritesInPlaceWhereTheFolderTakesNoNewFile runs korvane "
+                        "as another user";
     }
     EXPECT_EQ(replaceWith(dir / "kept.bmp", Bytes(3, 1)), -1);
     fs::permissions(dir / "kept.bmp", fs::perms::owner_all);
@@ -397,7 +399,9 @@ TEST(Replacement, WritesInPlaceWhereTheFolderTakesNoNewFile) {
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     if (canMakeFileIn(locked)) {
         fs::permissions(locked, fs::perms::owner_all);
-        GTEST_SKIP() << "this process may make files in a read-only folder (it runs as root)";
+        GTEST_SKIP() << "this process may make files in a read-only folder (it runs as root); Command."
+                        "RefusesAPictureThatCannotBeWrittenAndWritesInPlaceWhereTheFolderTakesNoNewFile runs korvane "
+                        "as another user";
     }
     EXPECT_EQ(replaceWith(locked / "p.bmp", Bytes(3, 4)), 0);
     EXPECT_EQ(replaceWith(locked / "q.bmp", Bytes(3, 4)), -1);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "conv_record/conv_record.h"
+#include "file_io/file_io.h"
 #include "main/cli.h"
 #include "support/capture.h"
 #include "support/cp932_expect.h"
@@ -689,16 +690,45 @@ TEST(HostileInput, AVeryWidePictureTakesTheMemoryOfItsFramesAndPicture) {
     // the cap (and past the sanitizer build's 16 MiB for one block). The
     // run holds the range's frames and a picture row of 15 MB instead, and
     // draws under the cap what it draws without one.
-    Bytes samples;
-    for (int i = 0; i < 1500000; ++i) {
-        testing::appendLe16(&samples, static_cast<std::uint16_t>(std::int64_t{i} * 7919 % 65536));
-        testing::appendLe16(&samples, static_cast<std::uint16_t>(std::int64_t{i} * 104729 % 65536));
-    }
+    //
+    // A child's peak counts the largest resident memory this process had
+    // when it was started: the file is written a piece at a time, so that
+    // it never holds the whole.
+    constexpr std::uint32_t kFrames = 1500000;
     ScratchDir dir;
-    testing::writeFile(dir / "in.wav", testing::pcmWave(2, 44100, 16, samples));
+    {
+        Bytes head = WaveBuilder().chunk("fmt ", pcmFormat(2, 44100, 16)).chunk("data", kFrames * 4, {}).bytes();
+        const std::uint32_t riffSize = testing::le32At(head, 4) + kFrames * 4;
+        for (int k = 0; k < 4; ++k) head[4 + k] = static_cast<std::uint8_t>(riffSize >> (8 * k));
+        const OwnedFile out(std::fopen((dir / "in.wav").string().c_str(), "wb"));
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(head.data(), 1, head.size(), out.get()), head.size());
+        Bytes piece;
+        for (std::int64_t i = 0; i < kFrames; ++i) {
+            testing::appendLe16(&piece, static_cast<std::uint16_t>(i * 7919 % 65536));
+            testing::appendLe16(&piece, static_cast<std::uint16_t>(i * 104729 % 65536));
+            if (piece.size() == 65536 || i + 1 == kFrames) {
+                ASSERT_EQ(std::fwrite(piece.data(), 1, piece.size(), out.get()), piece.size());
+                piece.clear();
+            }
+        }
+    }
+    // The run takes what the frames and the picture take, over what the
+    // same file drawn one pixel wide takes, with an eighth more for the
+    // sanitizers' shadow of them and a megabyte: summaries of its columns
+    // would take 36 MB more. Both are run before this process reads a
+    // picture.
+    const ChildRun narrow = runChild(dir.path(), {"in.wav", "0", "1000", "1", "1"}, false);
+    ASSERT_EQ(narrow.status, 0) << narrow.err;
+    removePictures(dir.path());
     const std::vector<std::string> args = {"in.wav", "0", "1000", "5000000", "1"};
     const ChildRun free = runChild(dir.path(), args, false);
     ASSERT_EQ(free.status, 0) << free.err;
+    const long heldKiB = static_cast<long>(std::int64_t{kFrames} * 4 + std::int64_t{5000000} * 3) / 1024;
+    EXPECT_LE(free.peakKiB, narrow.peakKiB + heldKiB + heldKiB / 8 + 1024)
+        << "one pixel wide " << narrow.peakKiB << " KiB, frames and picture " << heldKiB << " KiB";
+    std::printf("peak %ld KiB: one pixel wide %ld KiB, frames and picture %ld KiB\n", free.peakKiB, narrow.peakKiB,
+                heldKiB);
     const Bytes left = testing::readFile(dir / "leftWave.bmp");
     const Bytes right = testing::readFile(dir / "rightWave.bmp");
     removePictures(dir.path());

@@ -79,6 +79,7 @@ enum class Existing {
     kNothing,     // no file of that name
     kReplaceable, // a plain file, the name its only link, that can be written
     kInPlace,     // a link, a folder, a device: written (or refused) as named
+    kKept,        // a plain file that can be written but not replaced: written in place, never created
     kUnwritable,  // a plain file that cannot be written
 };
 
@@ -111,6 +112,18 @@ std::FILE* createNew(const std::string& name) {
     return stream;
 }
 
+// The existing file of that name, emptied, without creating one; null when
+// there is none or it cannot be written.
+std::FILE* openExisting(const char* name) {
+    const SystemName wide = systemName(name);
+    if (wide.empty()) return nullptr;
+    const int fd = _wopen(wide.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY);
+    if (fd < 0) return nullptr;
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (stream == nullptr) _close(fd);
+    return stream;
+}
+
 bool moveOver(const std::string& from, const std::string& to) {
     return MoveFileExW(systemName(from.c_str()).c_str(), systemName(to.c_str()).c_str(), MOVEFILE_REPLACE_EXISTING) !=
            0;
@@ -120,6 +133,24 @@ void removeFile(const std::string& name) { _wremove(systemName(name.c_str()).c_s
 
 unsigned long processNumber() { return static_cast<unsigned long>(_getpid()); }
 #else
+// The folder that holds `name`.
+std::string folderOf(const char* name) {
+    const std::string path = name;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether the system refuses to move another file over `name`, a file whose
+// status is `file`: in a sticky folder (such as /tmp) only the file's owner,
+// the folder's owner or root may remove or replace a file.
+bool renameRefused(const char* name, const struct stat& file) {
+    const uid_t self = geteuid();
+    if (self == 0 || file.st_uid == self) return false;
+    struct stat folder {};
+    return stat(folderOf(name).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != self;
+}
+
 Existing existingAt(const char* name) {
     struct stat status {};
     if (lstat(name, &status) != 0) return errno == ENOENT ? Existing::kNothing : Existing::kInPlace;
@@ -128,12 +159,23 @@ Existing existingAt(const char* name) {
     const int fd = open(name, O_WRONLY);
     if (fd < 0) return Existing::kUnwritable;
     close(fd);
-    return Existing::kReplaceable;
+    return renameRefused(name, status) ? Existing::kKept : Existing::kReplaceable;
 }
 
 std::FILE* createNew(const std::string& name) {
     // The mode fopen gives a file it creates.
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* stream = fdopen(fd, "wb");
+    if (stream == nullptr) close(fd);
+    return stream;
+}
+
+// Not O_CREAT: in a sticky folder that everyone may write, Linux refuses a
+// creating open of another user's file, even one that exists
+// (fs.protected_regular), where it lets the file be opened as it is.
+std::FILE* openExisting(const char* name) {
+    const int fd = open(name, O_WRONLY | O_TRUNC);
     if (fd < 0) return nullptr;
     std::FILE* stream = fdopen(fd, "wb");
     if (stream == nullptr) close(fd);
@@ -202,6 +244,10 @@ int openReplacement(const char* name, Replacement* replacement) {
     // refused before any file is made.
     const Existing existing = existingAt(name);
     if (existing == Existing::kUnwritable) return -1;
+    if (existing == Existing::kKept) {
+        replacement->file.reset(openExisting(name));
+        return replacement->file != nullptr ? 0 : -1;
+    }
     if (existing != Existing::kInPlace && openBeside(replacement)) return 0;
     replacement->file = openForWriting(name);
     return replacement->file != nullptr ? 0 : -1;

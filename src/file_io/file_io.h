@@ -47,8 +47,10 @@ std::int64_t measureSize(std::FILE* stream);
 // that fails (a full disk) leaves the name as it was. Where that cannot be
 // done it is the named file itself, emptied and written in place: when the
 // name is a symbolic link or one of several hard links to the file (moving
-// a new file there would cut the link), or when the folder takes no new file
-// but the named one can be written.
+// a new file there would cut the link), when the folder takes no new file
+// but the named one can be written, or when the file may be written but not
+// replaced: another user's file in a sticky folder such as /tmp (opened
+// then without being created, as Linux may refuse a creating open there).
 struct Replacement {
     OwnedFile file;
     std::string name;

@@ -87,16 +87,17 @@ void moveTo(InputSource* input, std::int64_t position) {
     }
 }
 
-int holdBody(InputSource* input, std::int64_t size, HeldBody* body) {
-    const std::int64_t blockCount = (size + kHeldBlockBytes - 1) / kHeldBlockBytes;
+int holdBody(InputSource* input, std::int64_t size, HeldBody* body, std::int64_t blockBytes) {
+    const std::int64_t blockCount = (size + blockBytes - 1) / blockBytes;
     HeldBody held;
+    held.blockBytes = blockBytes;
     held.blocks.reset(new (std::nothrow) HeapArray<std::uint8_t>[static_cast<std::size_t>(blockCount)]);
     if (held.blocks == nullptr) {
         sayErr(text::kNoMemory);
         return -1;
     }
     for (std::int64_t k = 0; k < blockCount; ++k) {
-        const std::int64_t length = std::min(kHeldBlockBytes, size - k * kHeldBlockBytes);
+        const std::int64_t length = std::min(blockBytes, size - k * blockBytes);
         HeapArray<std::uint8_t>& block = held.blocks[static_cast<std::size_t>(k)];
         // A block is taken only once the stream has its first byte, so that
         // a stream that ends early is reported as such, not as want of memory.

@@ -40,11 +40,12 @@ std::size_t readBytes(InputSource* input, std::uint8_t* out, std::size_t count);
 // bytes it keeps.
 void moveTo(InputSource* input, std::int64_t position);
 
-// Reads the next `size` bytes of a stream into memory, a block at a time as
-// they arrive, and leaves them in `body` (whatever it held goes only then:
-// the caller lets an earlier body go first). Returns 0, or -1 after the
-// memory text (a block not obtained) or the reading-failed text (the stream
-// ended first); `body` is then left as it was.
-int holdBody(InputSource* input, std::int64_t size, HeldBody* body);
+// Reads the next `size` bytes of a stream into memory, in blocks of
+// `blockBytes` (at least one) taken one at a time as they arrive, and leaves
+// them in `body` (whatever it held goes only then: the caller lets an
+// earlier body go first). Returns 0, or -1 after the memory text (a block
+// not obtained) or the reading-failed text (the stream ended first); `body`
+// is then left as it was.
+int holdBody(InputSource* input, std::int64_t size, HeldBody* body, std::int64_t blockBytes = kHeldBlockBytes);
 
 }  // namespace korvane

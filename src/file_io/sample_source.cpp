@@ -10,10 +10,10 @@ namespace {
 
 void copyHeld(const HeldBody& held, std::int64_t at, std::uint8_t* out, std::size_t count) {
     while (count > 0) {
-        const std::int64_t block = at / kHeldBlockBytes;
-        const std::int64_t within = at % kHeldBlockBytes;
+        const std::int64_t block = at / held.blockBytes;
+        const std::int64_t within = at % held.blockBytes;
         const std::size_t take = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(count), kHeldBlockBytes - within));
+            std::min<std::int64_t>(static_cast<std::int64_t>(count), held.blockBytes - within));
         std::memcpy(out, held.blocks[static_cast<std::size_t>(block)].get() + within, take);
         out += take;
         at += static_cast<std::int64_t>(take);

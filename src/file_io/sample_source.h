@@ -15,11 +15,13 @@ namespace korvane {
 // A body held in memory, as a stream that cannot seek delivered it: in
 // blocks, each taken as its bytes arrive, so that a size the stream declares
 // but does not deliver never sizes an allocation, and no block is ever grown
-// and copied.
+// and copied. A run holds it in blocks of a mebibyte; the tests take smaller
+// ones, so that their reads cross blocks.
 inline constexpr std::int64_t kHeldBlockBytes = std::int64_t{1} << 20;
 
 struct HeldBody {
-    std::unique_ptr<HeapArray<std::uint8_t>[]> blocks;  // each kHeldBlockBytes, the last one the rest
+    std::unique_ptr<HeapArray<std::uint8_t>[]> blocks;  // each blockBytes long, the last one the rest
+    std::int64_t blockBytes = kHeldBlockBytes;
     std::int64_t size = 0;
 };
 

@@ -10,24 +10,49 @@
 namespace korvane {
 namespace {
 
-// How many frames a piece of at most `pieceBytes` bytes holds: one at least.
-std::int64_t framesPerPiece(std::int64_t pieceBytes, std::int64_t frameSize) {
-    return std::max<std::int64_t>(1, pieceBytes / frameSize);
+// A range of the body read a piece at a time: `frames` frames of
+// `frameSize` bytes from `startByte`, at most `perPiece` of them at a time
+// (one at least), so that a run holds at most a piece of what it only
+// passes through.
+struct Pieces {
+    std::int64_t startByte = 0;
+    std::int64_t frameSize = 1;
+    std::int64_t frames = 0;
+    std::int64_t perPiece = 1;
+};
+
+Pieces piecesOf(std::int64_t startByte, std::int64_t frames, std::int64_t frameSize, std::int64_t pieceBytes) {
+    return {startByte, frameSize, frames, std::max<std::int64_t>(1, pieceBytes / frameSize)};
 }
 
-// The reference tracer's samples: the whole "data" body in memory.
+// The frames of the piece that starts `done` frames into the range.
+std::int64_t pieceFrames(const Pieces& pieces, std::int64_t done) {
+    return std::min(pieces.perPiece, pieces.frames - done);
+}
+
+// Reads the piece that starts `done` frames into the range into `out`.
+int readPiece(SampleSource* source, const Pieces& pieces, std::int64_t done, std::uint8_t* out) {
+    return readSamples(source, pieces.startByte + done * pieces.frameSize, out,
+                       static_cast<std::size_t>(pieceFrames(pieces, done) * pieces.frameSize));
+}
+
+// Reads the whole range into `out`, a piece at a time.
+int readPieces(SampleSource* source, const Pieces& pieces, std::uint8_t* out) {
+    for (std::int64_t done = 0; done < pieces.frames; done += pieceFrames(pieces, done)) {
+        if (readPiece(source, pieces, done, out + done * pieces.frameSize) != 0) return -1;
+    }
+    return 0;
+}
+
+// The reference tracer's samples: the whole "data" body in memory, read as
+// a range of one-byte frames.
 int holdWholeBody(ConvRecord* record, SampleSource* source, std::int64_t pieceBytes) {
     record->samples = allocateBytes(source->size);
     if (record->samples == nullptr) {
         sayErr(text::kNoMemory);
         return -1;
     }
-    for (std::int64_t done = 0; done < source->size;) {
-        const std::int64_t count = std::min(std::max<std::int64_t>(1, pieceBytes), source->size - done);
-        if (readSamples(source, done, record->samples.get() + done, static_cast<std::size_t>(count)) != 0) return -1;
-        done += count;
-    }
-    return 0;
+    return readPieces(source, piecesOf(0, source->size, 1, pieceBytes), record->samples.get());
 }
 
 // Whether summing the range's frames into columns pays: it does while the
@@ -43,21 +68,15 @@ bool columnsPay(const ConvRecord* record, std::int64_t frames, int channelCount)
 
 // Feeds the frames of the range to the scan, a piece at a time.
 int scanFrames(SampleSource* source, std::int64_t startByte, std::int64_t pieceBytes, ColumnScan* scan) {
-    const std::int64_t frameSize = scan->layout.frameSize;
-    const std::int64_t perPiece = framesPerPiece(pieceBytes, frameSize);
-    HeapArray<std::uint8_t> piece = allocateBytes(std::min(perPiece, scan->frames) * frameSize);
+    const Pieces pieces = piecesOf(startByte, scan->frames, scan->layout.frameSize, pieceBytes);
+    HeapArray<std::uint8_t> piece = allocateBytes(pieceFrames(pieces, 0) * pieces.frameSize);
     if (piece == nullptr) {
         sayErr(text::kNoMemory);
         return -1;
     }
-    for (std::int64_t done = 0; done < scan->frames;) {
-        const std::int64_t count = std::min(perPiece, scan->frames - done);
-        if (readSamples(source, startByte + done * frameSize, piece.get(), static_cast<std::size_t>(count * frameSize)) !=
-            0) {
-            return -1;
-        }
-        feedColumnScan(scan, piece.get(), count);
-        done += count;
+    for (std::int64_t done = 0; done < pieces.frames; done += pieceFrames(pieces, done)) {
+        if (readPiece(source, pieces, done, piece.get()) != 0) return -1;
+        feedColumnScan(scan, piece.get(), pieceFrames(pieces, done));
     }
     return 0;
 }
@@ -70,15 +89,7 @@ int holdFrames(SampleSource* source, std::int64_t startByte, std::int64_t frames
         sayErr(text::kNoMemory);
         return -1;
     }
-    const std::int64_t perPiece = framesPerPiece(pieceBytes, frameSize);
-    for (std::int64_t done = 0; done < frames;) {
-        const std::int64_t count = std::min(perPiece, frames - done);
-        if (readSamples(source, startByte + done * frameSize, drawing->frames.get() + done * frameSize,
-                        static_cast<std::size_t>(count * frameSize)) != 0) {
-            return -1;
-        }
-        done += count;
-    }
+    if (readPieces(source, piecesOf(startByte, frames, frameSize, pieceBytes), drawing->frames.get()) != 0) return -1;
     drawing->frameCount = frames;
     return 0;
 }

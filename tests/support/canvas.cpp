@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-#include <new>
+#include <filesystem>
 #include <utility>
 
 #include "bitmap/bitmap.h"
+#include "file_io/input_source.h"
+#include "support/scratch_dir.h"
+#include "support/wave_builder.h"
 
 namespace korvane::testing {
 
@@ -48,30 +49,29 @@ std::vector<std::uint8_t> Canvas::pixelBytes() const {
 
 const char* nameOf(Renderer renderer) { return renderer == Renderer::kReference ? "reference" : "columns"; }
 
-SampleSource heldSource(const std::vector<std::uint8_t>& bytes) {
+SampleSource heldSource(const std::vector<std::uint8_t>& bytes, std::int64_t blockBytes) {
+    const ScratchDir dir;
+    const std::filesystem::path file = dir / "body";
+    writeFile(file, bytes);
     SampleSource source;
-    const auto size = static_cast<std::int64_t>(bytes.size());
-    const std::int64_t blocks = (size + kHeldBlockBytes - 1) / kHeldBlockBytes;
-    source.held.blocks.reset(new HeapArray<std::uint8_t>[static_cast<std::size_t>(blocks)]);
-    for (std::int64_t k = 0; k < blocks; ++k) {
-        const std::int64_t length = std::min(kHeldBlockBytes, size - k * kHeldBlockBytes);
-        source.held.blocks[static_cast<std::size_t>(k)] = allocateBytes(length);
-        std::memcpy(source.held.blocks[static_cast<std::size_t>(k)].get(), bytes.data() + k * kHeldBlockBytes,
-                    static_cast<std::size_t>(length));
-    }
-    source.held.size = size;
-    source.size = size;
+    InputSource input;
+    EXPECT_EQ(openInput(file.string().c_str(), &input), 0);
+    input.size = -1;  // read once from its start, as a pipe is
+    source.size = static_cast<std::int64_t>(bytes.size());
+    EXPECT_EQ(holdBody(&input, source.size, &source.held, blockBytes), 0);
     return source;
 }
 
 int drawChannel(Canvas* canvas, Renderer renderer, int channel, std::int32_t colour, std::mt19937* pieces,
                 DrawingKind* kind) {
     std::int64_t pieceBytes = static_cast<std::int64_t>(canvas->samples.size());
+    std::int64_t blockBytes = kHeldBlockBytes;
     if (pieces != nullptr) {
         const std::int64_t most = std::int64_t{1} << ((*pieces)() % 13);
         pieceBytes = 1 + static_cast<std::int64_t>((*pieces)() % most);
+        blockBytes = 1 + static_cast<std::int64_t>((*pieces)() % 64);
     }
-    SampleSource source = heldSource(canvas->samples);
+    SampleSource source = heldSource(canvas->samples, blockBytes);
     Drawing drawing;
     if (gatherDrawing(&canvas->record, renderer, &source, pieceBytes, &drawing) != 0) return -1;
     if (kind != nullptr) *kind = drawing.kind;

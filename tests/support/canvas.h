@@ -38,16 +38,19 @@ public:
 inline constexpr Renderer kRenderers[] = {Renderer::kReference, Renderer::kColumns};
 const char* nameOf(Renderer renderer);
 
-// The bytes as a sample source that holds them in memory, as the reader
-// hands over the body of a stream.
-SampleSource heldSource(const std::vector<std::uint8_t>& bytes);
+// The bytes as a sample source that holds them in memory in blocks of
+// `blockBytes`, as the reader hands over the body of a stream: they are read
+// by the reader's own code from a stream over a temporary file.
+SampleSource heldSource(const std::vector<std::uint8_t>& bytes, std::int64_t blockBytes = kHeldBlockBytes);
 
 // Draws one channel of the canvas's range with one renderer, as a run does
 // (gatherDrawing, then drawChannel): its samples are taken from a source
-// that holds them, in pieces of one random size when `pieces` is given
-// (mostly small, some of one byte, some of thousands), else all at once.
-// Returns 0, or -1 when the range is rejected. The kind of drawing the run
-// chose is left in `kind` when given.
+// that holds them. When `pieces` is given, they are held in small blocks of
+// one random size (1 to 64 bytes) and read in pieces of another (mostly
+// small, some of one byte, some of thousands), so that the reads cross
+// blocks; else in blocks of a run's size, all at once. Returns 0, or -1 when
+// the range is rejected. The kind of drawing the run chose is left in
+// `kind` when given.
 int drawChannel(Canvas* canvas, Renderer renderer, int channel, std::int32_t colour,
                 std::mt19937* pieces = nullptr, DrawingKind* kind = nullptr);
 
