@@ -68,7 +68,7 @@ const KorvanePlayer = (() => {
     const t = heard ? audio.currentTime : null;
     $('play-time').textContent = t === null ? '' : `${t.toFixed(3)} s / ${duration().toFixed(3)} s`;
     $('set-start').disabled = $('set-end').disabled = t === null || reason !== '';
-    KorvanePlayhead.place(t, playing());
+    KorvanePlayhead.place(t);
   }
 
   // Called on each tick of the clock and on the element's own updates:

@@ -80,9 +80,9 @@ const KorvanePlayhead = (() => {
     }
   }
 
-  // Puts every line at `t` seconds (null hides them); `follow` scrolls a
-  // wide picture to keep its line in view.
-  function place(t, follow) {
+  // Puts every line at `t` seconds (null hides them), a wide picture
+  // scrolled to keep its line in view.
+  function place(t) {
     for (const p of places) {
       const x = t === null ? null : pixelAt(p.span, t);
       p.line.hidden = x === null;
@@ -93,7 +93,7 @@ const KorvanePlayhead = (() => {
       p.line.style.height = `${p.cover.clientHeight}px`;
       p.line.dataset.seconds = String(t);
       const c = p.container;
-      if (follow && c.scrollWidth > c.clientWidth && (left < c.scrollLeft || left > c.scrollLeft + c.clientWidth)) {
+      if (c.scrollWidth > c.clientWidth && (left < c.scrollLeft || left > c.scrollLeft + c.clientWidth)) {
         c.scrollLeft = Math.max(0, left - c.clientWidth / 2);
       }
     }

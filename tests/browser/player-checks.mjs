@@ -172,6 +172,26 @@ export async function playerChecks(check, { browserName, browser, page, inputs, 
     ];
   });
 
+  await check('a wide picture scrolls to keep its playhead in view', async () => {
+    await choose(inputs.ten);
+    await type({ start: '7', length: '0.6', width: '20000', height: '60' });
+    await page.click('#convert');
+    await waitFor(page, () => document.querySelectorAll('#pictures img').length === 1 &&
+      document.querySelector('#pictures img').complete, undefined, { what: 'the picture' });
+    await page.click('#play');
+    await untilPlaying(7.45);
+    await page.click('#play');
+    await untilPaused('the pause');
+    const got = await page.evaluate(() => {
+      const frame = document.querySelector('#pictures .picture');
+      const head = frame.querySelector('.playhead');
+      const left = head.getBoundingClientRect().left - frame.getBoundingClientRect().left;
+      return { left, width: frame.clientWidth, scrolled: frame.scrollLeft, hidden: head.hidden };
+    });
+    return expect(!got.hidden && got.scrolled > 0 && got.left >= 0 && got.left <= got.width,
+      `the playhead three quarters across: ${JSON.stringify(got)}`);
+  });
+
   await check('a click without movement plays from there, to the band\'s end inside it, else to the end; the band stays', async () => {
     await choose(inputs.ten);
     await type({ start: '2', length: '1' });
