@@ -402,14 +402,16 @@ TEST_F(Command, PicturesMatchTheReferenceRendererAcrossReadBuffers) {
 // it may write, its signal ignored, so that a write past the limit fails.
 // Its streams go through pipes to writers outside the limit, so that they
 // are captured whole even under a limit of 0.
-testing::RunResult runLimited(const fs::path& dir, const std::string& blocks, const std::vector<std::string>& args) {
+// `command` is the line that runs korvane (the built program by default).
+testing::RunResult runLimited(const fs::path& dir, const std::string& blocks, const std::vector<std::string>& args,
+                              const std::string& command = "") {
     const ScratchDir pipes;
     const std::string out = (pipes / "out").string();
     const std::string err = (pipes / "err").string();
     return testing::runLine(dir, "(mkfifo '" + out + "' '" + err + "' && { cat '" + out + "' & cat '" + err +
                                      "' >&2 & } && (ulimit -f " + blocks + " && trap '' XFSZ && exec " +
-                                     testing::builtCommandLine(KORVANE_BINARY, args) + ") >'" + out + "' 2>'" + err +
-                                     "'; status=$?; wait; exit $status)");
+                                     (command.empty() ? testing::builtCommandLine(KORVANE_BINARY, args) : command) +
+                                     ") >'" + out + "' 2>'" + err + "'; status=$?; wait; exit $status)");
 }
 #endif
 
@@ -641,15 +643,23 @@ public:
     // `before` (such as "umask 0 && ").
     testing::RunResult run(int user, const fs::path& dir, const std::vector<std::string>& args,
                            const std::string& before = "") const {
-        std::string line = before;
-        if (root_) {
-            const std::string id = std::to_string(kUids[user]);
-            line += "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups ";
-            line += testing::builtCommandLine(program_.string(), args);
-        } else {
-            line += testing::builtCommandLine(KORVANE_BINARY, args);
-        }
-        return testing::runLine(dir, line);
+        return testing::runLine(dir, before + line(user, args));
+    }
+
+    // The same, where a file may grow to `blocks` at the most (runLimited).
+    testing::RunResult runLimited(int user, const fs::path& dir, const std::string& blocks,
+                                  const std::vector<std::string>& args) const {
+        return ::korvane::runLimited(dir, blocks, args, line(user, args));
+    }
+
+    // The line that runs korvane as user `user` (0 or 1), or as the suite's
+    // own user (-1).
+    std::string line(int user, const std::vector<std::string>& args) const {
+        if (!root_) return testing::builtCommandLine(KORVANE_BINARY, args);
+        if (user < 0) return testing::builtCommandLine(program_.string(), args);
+        const std::string id = std::to_string(kUids[user]);
+        return "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups " +
+               testing::builtCommandLine(program_.string(), args);
     }
 
 private:
@@ -750,6 +760,51 @@ TEST_F(Command, WritesInPlaceTheKeptPicturesOfAnotherUserInAStickyFolder) {
         EXPECT_TRUE(testing::readFile(sticky / name) == bytes) << name;
     }
     EXPECT_EQ(filesIn(sticky), (std::vector<std::string>{"in.wav", "leftWave.bmp", "rightWave.bmp"}));
+#endif
+}
+
+TEST_F(Command, ReplacesThePicturesItMayMoveANewFileOver) {
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "no other user to run korvane as, nor a file-size limit for a child, in this build";
+#else
+    // Where the folder lets the run move a new file over a picture, the
+    // picture is replaced, never written in place, also in a sticky folder:
+    // root's run, a run over the user's own pictures, a folder that is not
+    // sticky. A write that then fails (a limit of 40 blocks, pictures of
+    // 60 054 bytes) leaves the earlier pictures whole.
+    const Users users(dir_.path());
+    if (const std::string why = users.unavailable(2); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const Bytes wave = testing::pcmWave(2, 100, 16, noisyTone(2, 16, 400, 12));
+    const fs::perms sticky = fs::perms::all | fs::perms::sticky_bit;
+    const struct {
+        const char* what;
+        fs::perms mode;
+        bool rootOwns;
+        int second;  // the user of the second run; -1: the suite's own
+    } cases[] = {
+        {"the suite's own user after another's, in that user's sticky folder", sticky, false, -1},
+        {"a user over the pictures of its own, in a sticky folder", sticky, true, 0},
+        {"another user, in a folder that is not sticky", fs::perms::all, true, 1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = users.folder(dir_.path(), "replaced" + std::to_string(n++), c.mode, c.rootOwns);
+        testing::writeFile(folder / "in.wav", wave);
+        fs::permissions(folder / "in.wav", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                               fs::perms::others_read);
+        ASSERT_EQ(users.run(0, folder, {"in.wav", "0", "1", "10", "10"}, "umask 0 && ").status, 0);
+        const Bytes left = testing::readFile(folder / "leftWave.bmp");
+        const Bytes right = testing::readFile(folder / "rightWave.bmp");
+        const auto r = users.runLimited(c.second, folder, "40", {"in.wav", "0", "1", "200", "100"});
+        EXPECT_EQ(r.status, kFailed);
+        EXPECT_EQ(r.err, cp932(" \"fmt \"の長さ: 16 [bytes]\n\n \"data\" の長さ: 1600 [bytes]\n"));
+        EXPECT_TRUE(testing::readFile(folder / "leftWave.bmp") == left);
+        EXPECT_TRUE(testing::readFile(folder / "rightWave.bmp") == right);
+        EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"in.wav", "leftWave.bmp", "rightWave.bmp"}));
+    }
 #endif
 }
 
