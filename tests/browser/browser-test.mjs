@@ -319,14 +319,19 @@ async function pageChecks(name, launch) {
       await (await fresh.$('#input')).uploadFile(inputs.chirp);
       await waitFor(fresh, () => document.getElementById('overview-message').textContent.includes('korvane.wasm'),
         undefined, { timeout: RUN_TIMEOUT_MS, what: 'the failed load to be reported' });
+      // korvane has not read the file: Play says so, it does not call it refused.
+      const unread = await fresh.$eval('#play-reason', (el) => el.textContent);
       await convertThroughPage(fresh, null, { start: '0.5', length: '1.1' }, { timeout: RUN_TIMEOUT_MS });
       const shown = await fresh.evaluate(() => ({
         status: document.getElementById('status').textContent,
         report: document.getElementById('report').textContent,
       }));
       const nat = runNative(inputs.chirp, ['0.5', '1.1']);
-      return expect(shown.status === '0' && shown.report === shiftJis.decode(nat.bytes),
-        `after the failed load: status ${shown.status}, report ${shown.report.slice(0, 80)}`);
+      return [
+        ...expect(shown.status === '0' && shown.report === shiftJis.decode(nat.bytes),
+          `after the failed load: status ${shown.status}, report ${shown.report.slice(0, 80)}`),
+        ...expect(unread.includes('has not finished reading'), `Play's reason after the failed load: ${unread}`),
+      ];
     } finally {
       await fresh.close();
     }

@@ -115,6 +115,8 @@ export async function pageFixChecks(check, { page, inputs, runNative, expect, sc
       ['-mono.WAV', 1, 8000, './-mono.WAV', './-mono-16bit.wav', 0],
       ['録音 6ch.wav', 6, 8000, '録音 6ch.wav', '録音 6ch-16bit.wav', 2],
       ['high.wav', 2, 96000, 'high.wav', 'high-16bit.wav', 0],
+      ['at-48k.wav', 2, 48000, 'at-48k.wav', 'at-48k-16bit.wav', 0],
+      ['.wav', 1, 8000, '.wav', '.wav-16bit.wav', 0],
     ];
     for (const [name, channels, rate, inWord, outWord, first] of cases) {
       await convertThroughPage(page, input(name, pcm24(channels, rate)), { start: '0', length: '1' });

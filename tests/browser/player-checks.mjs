@@ -116,26 +116,39 @@ export async function playerChecks(check, { browserName, browser, page, inputs, 
     await untilPaused('Space to pause');
     const paused = await played();
     await page.keyboard.press(' ');
+    const resumedAt = await page.$eval('#player', (a) => a.currentTime);
     await untilPlaying();
     await untilPaused('the band to end after going on');
     found.push(...expect(paused.time > 5.1 && paused.time < 5.9, `paused by Space at ${paused.time}`),
+      ...expect(resumedAt >= paused.time - 0.01, `Space again went on from ${resumedAt}, not from ${paused.time}`),
       ...playedOnce(await played(), 5, 6));
     return found;
   });
 
   await check('the playhead: hidden before playing, then at the playing time over the overview and korvane\'s column over a picture', async () => {
+    try {
+      // At a pixel ratio of 2, where the overview's pixels are half a CSS
+      // pixel; a range cut at the end of the file.
+      await page.setViewport({ width: 1000, height: 900, deviceScaleFactor: 2 });
+      return await playheadAt();
+    } finally {
+      await page.setViewport({ width: 1000, height: 900, deviceScaleFactor: 1 });
+    }
+  });
+  async function playheadAt() {
     await choose(inputs.ten);
-    await type({ start: '4', length: '0.5', width: '1000', height: '100' });
+    await type({ start: '9.4', length: '1', width: '1000', height: '100' });
     await page.click('#convert');
     await waitFor(page, () => document.querySelectorAll('#pictures img').length === 1 &&
       document.querySelector('#pictures img').complete, undefined, { what: 'the picture' });
     const before = await page.$$eval('.playhead', (ps) => ps.filter((p) => !p.hidden).length);
     await page.click('#play');
-    await untilPlaying(4.1);
-    const during = await page.evaluate(() => ({
+    await untilPlaying(9.5);
+    // Read in a display frame, after the page has placed its lines in it.
+    const during = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve({
       time: document.getElementById('player').currentTime,
       heads: [...document.querySelectorAll('#overview .playhead, #pictures .playhead')].map((p) => p.dataset.seconds),
-    }));
+    }))));
     await sleep(100);
     await page.click('#play');
     await untilPaused('the pause');
@@ -157,7 +170,7 @@ export async function playerChecks(check, { browserName, browser, page, inputs, 
         hidden: head.hidden || over.hidden,
       };
     });
-    const want = (korvaneX(ten, 4, 0.5, 1000, shown.seconds) * shown.cssWidth) / 1000;
+    const want = (korvaneX(ten, 9.4, 1, 1000, shown.seconds) * shown.cssWidth) / 1000;
     const [, seconds, overWidth] = shown.args.split(' ').map(Number);
     const wantOver = (korvaneX(ten, 0, seconds, overWidth, shown.overSeconds) * shown.stripWidth) / overWidth;
     return [
@@ -170,7 +183,7 @@ export async function playerChecks(check, { browserName, browser, page, inputs, 
       ...expect(Math.abs(shown.overX - wantOver) <= 1, `over the overview at ${shown.overX} px, korvane draws ${wantOver}`),
       ...expect(shown.text.startsWith(shown.time.toFixed(3)), `the time shown: ${shown.text}`),
     ];
-  });
+  }
 
   await check('a wide picture scrolls to keep its playhead in view', async () => {
     await choose(inputs.ten);
@@ -217,31 +230,36 @@ export async function playerChecks(check, { browserName, browser, page, inputs, 
     return found;
   });
 
-  await check('START here and End here put the band\'s ends at the playing time', async () => {
+  await check('START here and End here, and the keys [ and ], put the band\'s ends at the playing time', async () => {
     await choose(inputs.ten);
-    await type({ start: '6', length: '1' });
-    await page.click('#play');
-    await untilPlaying(6.2);
-    await page.click('#play');
-    await untilPaused('the pause');
-    const t1 = await page.$eval('#player', (a) => a.currentTime);
-    await page.click('#set-start');
-    const afterStart = await page.evaluate(() => [document.getElementById('start').value, document.getElementById('length').value]);
-    await page.click('#play');
-    await untilPlaying(t1 + 0.2);
-    await page.click('#play');
-    await untilPaused('the pause');
-    const t2 = await page.$eval('#player', (a) => a.currentTime);
-    await page.focus('#overview');
-    await page.keyboard.press(']');
-    const afterEnd = await page.evaluate(() => [document.getElementById('start').value, document.getElementById('length').value]);
+    const found = [];
     const ms = (x) => Number(x.toFixed(3));
-    return [
-      ...expect(Math.abs(Number(afterStart[0]) - ms(t1)) <= 0.001 && Math.abs(Number(afterStart[1]) - ms(7 - t1)) <= 0.001,
-        `START here at ${t1}: fields ${afterStart}`),
-      ...expect(Math.abs(Number(afterEnd[0]) - ms(t1)) <= 0.001 && Math.abs(Number(afterEnd[1]) - ms(t2 - ms(t1))) <= 0.002,
-        `] at ${t2}: fields ${afterEnd}`),
-    ];
+    // Plays the band 6 + 1 a little, pauses, marks with `how`; the band
+    // should then be `want(t)` for the time t it was paused at.
+    for (const [how, want] of [
+      ['[', (t) => [ms(t), ms(7 - ms(t))]],
+      [']', (t) => [6, ms(t - 6)]],
+      ['#set-start', (t) => [ms(t), ms(7 - ms(t))]],
+      ['#set-end', (t) => [6, ms(t - 6)]],
+    ]) {
+      await type({ start: '6', length: '1' });
+      await page.click('#play');
+      await untilPlaying(6.2);
+      await page.click('#play');
+      await untilPaused('the pause');
+      const t = await page.$eval('#player', (a) => a.currentTime);
+      if (how.startsWith('#')) {
+        await page.click(how);
+      } else {
+        await page.focus('#overview');
+        await page.keyboard.press(how);
+      }
+      const got = await page.evaluate(() => [document.getElementById('start').value, document.getElementById('length').value]);
+      const [start, length] = want(t);
+      found.push(...expect(Math.abs(Number(got[0]) - start) <= 0.001 && Math.abs(Number(got[1]) - length) <= 0.002,
+        `${how} at ${t}: fields ${got}, wanted ${start} ${length}`));
+    }
+    return found;
   });
 
   // A file the browser plays, whose byte rate is not its sample rate times
@@ -258,6 +276,10 @@ export async function playerChecks(check, { browserName, browser, page, inputs, 
     await type({ start: '1.5s', length: '1' });
     let got = await state();
     found.push(...expect(got.disabled && got.reason.includes('plain seconds'), `fields 1.5s: ${JSON.stringify(got)}`));
+    await type({ start: '11', length: '1' });
+    got = await state();
+    found.push(...expect(got.disabled && got.reason.includes('holds no sound'), `START 11 of 10 s: ${JSON.stringify(got)}`));
+
     for (const [file, words] of [[inputs.pcm24, 'refuses'], [oddRate, 'byte rate']]) {
       await choose(file);
       got = await state();

@@ -3,9 +3,10 @@
 // example's overview and converts it exactly as the Linux build does (its
 // pictures as PNG too), and asks for nothing but its own blob: and data:
 // URLs.
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { blobBytes, convertThroughPage, keepBlobs, waitFor } from './harness.mjs';
 import { savedPngsLikeBmps } from './png-checks.mjs';
@@ -89,6 +90,27 @@ export async function singleFileChecks(check, { webDir, runNative, differences, 
         hashesOnly(one['script-src'], ["'wasm-unsafe-eval'"]) && hashesOnly(one['style-src'], []) &&
         same(one['base-uri'], ["'none'"]) && same(one['form-action'], ["'none'"]),
       `korvane.html's policy: ${JSON.stringify(one)}`),
+    ];
+  });
+
+  await check('korvane.html is not made when index.html loads a script the single file would not inline', async () => {
+    const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web');
+    const make = (indexHtml) => {
+      const dir = fs.mkdtempSync(path.join(scratch, 'page-'));
+      fs.cpSync(web, dir, { recursive: true });
+      fs.writeFileSync(path.join(dir, 'index.html'), indexHtml);
+      const out = path.join(dir, 'korvane.html');
+      const r = spawnSync(process.execPath, [path.join(web, 'single-file.mjs'), dir,
+        path.join(webDir, 'korvane.js'), path.join(webDir, 'korvane.wasm'), out], { encoding: 'utf8' });
+      return { status: r.status, stderr: r.stderr, made: fs.existsSync(out) };
+    };
+    const index = fs.readFileSync(path.join(web, 'index.html'), 'utf8');
+    const plain = make(index);
+    const deferred = make(index.replace('<script src="page.js">', '<script defer src="page.js">'));
+    return [
+      ...expect(plain.status === 0 && plain.made, `index.html as it is: ${JSON.stringify(plain)}`),
+      ...expect(deferred.status === 1 && !deferred.made && deferred.stderr.includes('page.js'),
+        `a script tag with defer: ${JSON.stringify(deferred)}`),
     ];
   });
 }
