@@ -115,13 +115,18 @@ const KorvaneRunner = (() => {
   }
 
   // Ends the running run and drops those waiting; each resolves as
-  // cancelled. A fresh worker is made ready for the next run.
+  // cancelled. A worker that was running is ended and a fresh one made
+  // ready for the next run; an idle one is kept (each run has a fresh
+  // instance of the program anyway), so that choosing a file does not wait
+  // for a new worker to start.
   function cancel() {
     const dropped = current ? [current, ...waiting] : [...waiting];
     waiting.length = 0;
+    if (current && worker) {
+      worker.terminate();
+      worker = null;
+    }
     current = null;
-    if (worker) worker.terminate();
-    worker = null;
     for (const run of dropped) run.resolve({ id: run.id, cancelled: true });
     if (loading) loading.then(startWorkerIfIdle, () => {});
   }

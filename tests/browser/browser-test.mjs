@@ -160,7 +160,11 @@ async function pageChecks(name, launch) {
   page.on('requestfailed', (r) => {
     // The media element's reads of a file it no longer plays (another file
     // was chosen) end as aborted: that is no failure.
-    const replaced = r.resourceType() === 'media' && r.failure()?.errorText === 'net::ERR_ABORTED';
+    let type = '';
+    try {
+      type = r.resourceType();
+    } catch { /* not told over WebDriver BiDi */ }
+    const replaced = type === 'media' && r.failure()?.errorText === 'net::ERR_ABORTED';
     if (!probed.has(r.url()) && !replaced) problems.push(`request failed: ${r.url()} (${r.failure()?.errorText})`);
   });
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
