@@ -610,6 +610,14 @@ public:
         if (fs::exists(fs::path(built).replace_extension(".wasm"))) {
             fs::copy_file(fs::path(built).replace_extension(".wasm"), fs::path(program_).replace_extension(".wasm"));
         }
+        // The program must start as the other users: under an emulator its
+        // C library may lie where they cannot reach (in root's home folder).
+        const auto usage = run(0, base_, {});
+        if (usage.status != kFailed || usage.err != cp932(kUsage)) {
+            unavailable_ = "korvane does not start as user " + std::to_string(kUids[0]) +
+                           " here (under an emulator, its C library may lie where that user cannot reach): " +
+                           usage.err.substr(0, usage.err.find('\n'));
+        }
     }
     ~Users() {
         std::error_code ignored;

@@ -12,6 +12,7 @@ const KorvanePlayer = (() => {
   const TICK_MS = 20;
   // How close to the end counts as the end: within a tick of the clock.
   const END_SLACK_S = 0.005;
+  const RELEASE_AFTER_MS = 5000;
 
   let file = null;          // the chosen file, given to the element once korvane has read it
   let url = null;
@@ -141,7 +142,9 @@ const KorvanePlayer = (() => {
     if (url) audio.src = url;
     else audio.removeAttribute('src');
     audio.load();
-    if (old) URL.revokeObjectURL(old);
+    // Released a little later: the element may still end a read of the
+    // old file, which would fail (and be logged) once its URL is gone.
+    if (old) setTimeout(() => URL.revokeObjectURL(old), RELEASE_AFTER_MS);
   }
 
   // A new input: nothing playing, no time shown, and no source until
