@@ -134,8 +134,8 @@ async function overviewOf(page) {
     });
   });
   await (await page.$('#input')).uploadFile(big);
-  await waitFor(page, () => document.getElementById('overview').dataset.args, undefined,
-    { timeout: 600000, what: 'the overview' });
+  // Awaited in one evaluation: a driver that polls the page while it reads
+  // slows the reads (see convertThroughPage).
   return {
     ms: await page.evaluate(() => window.korvaneOverviewTime),
     args: await page.$eval('#overview', (el) => el.dataset.args),

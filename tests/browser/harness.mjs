@@ -189,11 +189,16 @@ export async function convertThroughPage(page, file, { start = '', length = '', 
     });
   }, runsBefore);
   await page.click('#convert');
-  await waitFor(page, (n) => Number(document.getElementById('status').dataset.run ?? 0) > n, runsBefore,
-    { timeout, what: 'the run to end' });
-  await waitFor(page, () => [...document.querySelectorAll('#pictures img')].every((i) => i.complete), undefined,
-    { what: 'the pictures' });
-  return page.evaluate(() => window.korvaneClickToPictures);
+  // One evaluation that waits in the page, not a loop of them: polling the
+  // page every 20 ms while its worker read the hour file made firefox's
+  // reads a fifth slower, and the driver's work would count in the time.
+  return page.evaluate((ms) => new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`waited ${ms} ms for the run to end`)), ms);
+    window.korvaneClickToPictures.then((value) => {
+      clearTimeout(timer);
+      resolve(value);
+    });
+  }), timeout);
 }
 
 // Waits until the page is no longer drawing an overview.
