@@ -154,8 +154,11 @@ async function pageChecks(name, launch) {
   await page.setViewport({ width: 1000, height: 900 });
   await keepBlobs(page);
   const requests = [];
-  const problems = [];
+  const problems = [];  // { text, url }: url, the address that failed, if any
   const probed = new Set();  // released pictures, loaded on purpose to see them fail
+  // Files a case removes from the disk on purpose: a read of one through its
+  // blob: URL (the media element's too, whenever it comes) may fail.
+  const removedOnPurpose = new Set();
   page.on('request', (r) => requests.push(r.url()));
   page.on('requestfailed', (r) => {
     // The media element's reads of a file it no longer plays (another file
@@ -165,12 +168,14 @@ async function pageChecks(name, launch) {
       type = r.resourceType();
     } catch { /* not told over WebDriver BiDi */ }
     const replaced = type === 'media' && r.failure()?.errorText === 'net::ERR_ABORTED';
-    if (!probed.has(r.url()) && !replaced) problems.push(`request failed: ${r.url()} (${r.failure()?.errorText})`);
+    if (!probed.has(r.url()) && !replaced) {
+      problems.push({ text: `request failed: ${r.url()} (${r.failure()?.errorText})`, url: r.url() });
+    }
   });
-  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('pageerror', (e) => problems.push({ text: `page error: ${e.message}` }));
   page.on('console', (m) => {
     const at = m.location()?.url ?? '';
-    if (m.type() === 'error' && !probed.has(at)) problems.push(`console: ${m.text()} (${at})`);
+    if (m.type() === 'error' && !probed.has(at)) problems.push({ text: `console: ${m.text()} (${at})`, url: at });
   });
   const titled = (title, body) => check(`${name}: ${title}`, body);
   await page.goto(`${origin}/`, { waitUntil: 'load' });
@@ -300,6 +305,7 @@ async function pageChecks(name, launch) {
   });
   await titled('a file removed after it was chosen: the program reports the failed read', async () => {
     const file = input('vanishing.wav', chirp);
+    removedOnPurpose.add('vanishing.wav');
     const web = await convert(file, { start: '0', length: '1' }, () => fs.rmSync(file));
     return [
       ...expect(web.status === '-1', `status ${web.status}`),
@@ -341,6 +347,12 @@ async function pageChecks(name, launch) {
     }
   });
 
+  // The problems but those of reading a file removed on purpose.
+  const unexpected = async (list) => {
+    const named = await page.evaluate((urls) => urls.map((u) => window.keptBlobs.get(u)?.name ?? null),
+      list.map((p) => p.url ?? ''));
+    return list.filter((p, i) => !removedOnPurpose.has(named[i])).map((p) => p.text);
+  };
   await titled('every request stayed in the page\'s own folder, and nothing failed', async () => {
     const allowed = (u) => u.startsWith(`${origin}/`) || u.startsWith(`blob:${origin}/`);
     const files = new Set(fs.readdirSync(webDir).map((f) => `/${f}`));
@@ -348,7 +360,7 @@ async function pageChecks(name, launch) {
       ...requests.filter((u) => !allowed(u)).map((u) => `request for ${u}`),
       ...served.filter((p) => p !== '/' && !files.has(p)).map((p) => `request for ${p}, not in the folder`),
       ...expect(served.includes('/korvane.wasm') && served.includes('/worker.js'), `served only ${served}`),
-      ...problems,
+      ...await unexpected(problems),
     ];
   });
 
