@@ -578,11 +578,14 @@ ChildRun runChild(const fs::path& dir, const std::vector<std::string>& args, boo
 
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-    if (capped && cap == Cap::kAllocator) {
+    if (cap == Cap::kAllocator) {
+        // The sanitizer keeps freed blocks aside (its quarantine), resident:
+        // a run that frees one picture's row and makes the next would count
+        // both. The peak is to be the program's own.
         const char* given = std::getenv("ASAN_OPTIONS");
         std::erase_if(environment, [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
-        environment.push_back(std::string("ASAN_OPTIONS=") + (given != nullptr ? given : "") +
-                              ":max_allocation_size_mb=16:allocator_may_return_null=0");
+        environment.push_back(std::string("ASAN_OPTIONS=") + (given != nullptr ? given : "") + ":quarantine_size_mb=0" +
+                              (capped ? ":max_allocation_size_mb=16:allocator_may_return_null=0" : ""));
     }
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
