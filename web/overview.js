@@ -225,10 +225,10 @@ const KorvaneOverview = (() => {
   }
 
   // Lets a person choose within a range's pictures (`frames`, each holding
-  // an img), which span `start` and `length` seconds.
+  // a picture, an img or a canvas), which span `start` and `length` seconds.
   function zoomOn(frames, start, length) {
     for (const frame of frames) {
-      const img = frame.querySelector('img');
+      const img = frame.querySelector('img, canvas');
       const mark = document.createElement('div');
       mark.className = 'band';
       mark.hidden = true;

@@ -73,7 +73,7 @@ const KorvanePlayhead = (() => {
   function pictures(shown, args) {
     forget('pictures');
     for (const { frame, width } of shown) {
-      const img = frame.querySelector('img');
+      const img = frame.querySelector('img, canvas');  // the picture, drawn either way
       places.push({
         kind: 'pictures', container: frame, img, cover: img, span: span(args[0], args[1], width), line: lineIn(frame),
       });

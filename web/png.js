@@ -32,10 +32,10 @@ const KorvanePng = (() => {
     return [be32(length), name, ...pieces, be32(crc)];
   }
 
-  // Where the pixels lie in a BMP file: the rows of 3-byte B, G, R pixels,
-  // each padded to 4 bytes, last row first unless the height is negative.
-  async function bmpLayout(blob) {
-    const head = new DataView(await blob.slice(0, 54).arrayBuffer());
+  // Where the pixels lie in a BMP file of `size` bytes that begins with
+  // `head`: the rows of 3-byte B, G, R pixels, each padded to 4 bytes, last
+  // row first unless the height is negative.
+  function layout(head, size) {
     if (head.byteLength < 54 || head.getUint16(0, false) !== 0x424d) throw new Error('not a BMP file');
     const width = head.getInt32(18, true);
     const rawHeight = head.getInt32(22, true);
@@ -43,9 +43,10 @@ const KorvanePng = (() => {
     const height = Math.abs(rawHeight);
     const stride = Math.ceil((width * 3) / 4) * 4;
     const offset = head.getUint32(10, true);
-    if (width <= 0 || height <= 0 || offset + stride * height > blob.size) throw new Error('a BMP without its pixels');
+    if (width <= 0 || height <= 0 || offset + stride * height > size) throw new Error('a BMP without its pixels');
     return { width, height, stride, offset, bottomUp: rawHeight > 0 };
   }
+  const bmpLayout = async (blob) => layout(new DataView(await blob.slice(0, 54).arrayBuffer()), blob.size);
 
   // The PNG's scanlines, top row first, each a filter byte 0 (none) and the
   // row's R, G, B bytes, read from the BMP a band of rows (about 1 MiB) at
@@ -207,5 +208,5 @@ const KorvanePng = (() => {
     return a;
   }
 
-  return { encode, link };
+  return { encode, link, layout };
 })();

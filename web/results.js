@@ -71,6 +71,46 @@ const KorvaneResults = (() => {
     KorvaneExplain.render($('explain'), KorvaneExplain.explain(decode(runs, 'err'), facts, inputName(input)));
   }
 
+  // Canvases stop near 32,767 pixels a side and a few hundred million in
+  // all. A picture well within that is drawn from its bytes straight into
+  // a canvas, with no image decoder between the run and the picture shown;
+  // a larger one is shown as an img of its file, which the browser decodes.
+  const CANVAS_SIDE = 16384;
+  const CANVAS_AREA = 1 << 24;
+
+  // The picture drawn in a canvas, or null for one too large for it or
+  // whose bytes are not a whole 24-bit BMP file.
+  function canvasOf(bytes) {
+    let where;
+    try {
+      where = KorvanePng.layout(new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), bytes.length);
+    } catch {
+      return null;
+    }
+    const { width, height, stride, offset, bottomUp } = where;
+    if (width > CANVAS_SIDE || height > CANVAS_SIDE || width * height > CANVAS_AREA) return null;
+    const canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    const context = canvas.getContext('2d');
+    if (!context) return null;
+    const image = context.createImageData(width, height);
+    const rgba = image.data;
+    for (let y = 0; y < height; y++) {
+      let from = offset + (bottomUp ? height - 1 - y : y) * stride;
+      const end = from + width * 3;
+      // Each B, G, R pixel as R, G, B and an opaque alpha.
+      for (let to = y * width * 4; from < end; from += 3, to += 4) {
+        rgba[to] = bytes[from + 2];
+        rgba[to + 1] = bytes[from + 1];
+        rgba[to + 2] = bytes[from];
+        rgba[to + 3] = 255;
+      }
+    }
+    context.putImageData(image, 0, 0);
+    return canvas;
+  }
+
   // A picture with its download link; returns its frame, or null for a
   // picture without pixels (its file is still offered).
   function showPicture(picture) {
@@ -90,11 +130,18 @@ const KorvaneResults = (() => {
     if (width <= 0 || height <= 0) return null;
     const frame = document.createElement('div');
     frame.className = 'picture';
-    const img = document.createElement('img');
-    img.src = url;
-    img.alt = picture.name;
-    img.draggable = false;
-    frame.append(img);
+    const canvas = picture.bytes ? canvasOf(picture.bytes) : null;
+    if (canvas) {
+      canvas.setAttribute('role', 'img');
+      canvas.setAttribute('aria-label', picture.name);
+      frame.append(canvas);
+    } else {
+      const img = document.createElement('img');
+      img.src = url;
+      img.alt = picture.name;
+      img.draggable = false;
+      frame.append(img);
+    }
     figure.append(frame);
     return frame;
   }

@@ -18,7 +18,7 @@
 //   { type: 'progress', id, done }            a fraction, 0 to 1
 //   { type: 'result', id, status, aborted, runs, pictures, facts, ... }
 //       runs: the console texts, { stream: 'out' or 'err', bytes };
-//       pictures: { name, blob, width, height }, in the order written;
+//       pictures: { name, blob, bytes (the blob's), width, height }, as written;
 //       facts: what the program found of the sound, as numbers, or null:
 //       { channels, bitsPerSample, sampleRate, byteRate, blockAlign,
 //       dataSize, duration } (each null when not found; duration is the
@@ -264,7 +264,7 @@ async function run({ id, input, args, total }) {
       const bytes = FS.readFile(`${WORK_DIR}/${written}`);
       const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
       const [width, height] = bytes.length < 26 ? [0, 0] : [view.getInt32(18, true), view.getInt32(22, true)];
-      pictures.push({ name: written, blob: new Blob([bytes], { type: 'image/bmp' }), width, height });
+      pictures.push({ name: written, blob: new Blob([bytes], { type: 'image/bmp' }), bytes, width, height });
     }
   }
   return {
@@ -295,7 +295,7 @@ onmessage = async (event) => {
   }
   result.type = 'result';
   result.id = message.id;
-  postMessage(result, result.runs.map((r) => r.bytes.buffer));
+  postMessage(result, [...result.runs, ...result.pictures].map((r) => r.bytes.buffer));
   // Made a moment later, not while the page shows this run's pictures.
   setTimeout(() => { nextInstance ??= freshInstance(); }, 200);
 };

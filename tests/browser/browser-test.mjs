@@ -187,7 +187,10 @@ async function pageChecks(name, launch) {
     errText: [...document.querySelectorAll('#report .err')].map((e) => e.textContent).join(''),
     explained: document.getElementById('explain').textContent,
     links: [...document.querySelectorAll('#pictures a[download$=".bmp"]')].map((a) => a.getAttribute('download')),
-    images: [...document.querySelectorAll('#pictures img')].map((i) => ({ w: i.naturalWidth, h: i.naturalHeight })),
+    // Each picture as shown: a canvas drawn from its bytes, or an img of
+    // its file where it is too large for a canvas.
+    images: [...document.querySelectorAll('#pictures img, #pictures canvas')]
+      .map((i) => (i.localName === 'img' ? { w: i.naturalWidth, h: i.naturalHeight } : { w: i.width, h: i.height })),
   }));
 
   // One conversion through the page (file null: the one chosen stays, or

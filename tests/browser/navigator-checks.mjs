@@ -206,8 +206,8 @@ export async function navigatorChecks(check, { browserName, page, inputs, runNat
     const first = await fields();
     const found = [...near(first, 0, seconds, box.width, x0, x1), ...await convertFields(inputs.long)];
     // Within the 800-pixel pictures of that stretch, a tenth of it.
-    await page.$eval('#pictures img', (el) => el.scrollIntoView());
-    const picture = await (await page.$('#pictures img')).boundingBox();
+    await page.$eval('#pictures canvas', (el) => el.scrollIntoView());
+    const picture = await (await page.$('#pictures canvas')).boundingBox();
     const span = Math.min(Number(first.length), seconds - Number(first.start));
     await page.mouse.move(picture.x + 200, picture.y + 50);
     await page.mouse.down();

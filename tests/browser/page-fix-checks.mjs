@@ -53,7 +53,7 @@ export async function pageFixChecks(check, { page, inputs, runNative, expect, sc
         const room = document.getElementById('pictures').clientWidth;
         return [...document.querySelectorAll('#pictures .picture')].map((frame) => ({
           inside: frame.clientWidth, scrolls: frame.scrollWidth, outer: frame.getBoundingClientRect().width, room,
-          picture: frame.querySelector('img').getBoundingClientRect().width,
+          picture: frame.querySelector('img, canvas').getBoundingClientRect().width,
         }));
       });
       const drawn = Number(width || 800);

@@ -139,8 +139,8 @@ export async function playerChecks(check, { browserName, browser, page, inputs, 
     await choose(inputs.ten);
     await type({ start: '9.4', length: '1', width: '1000', height: '100' });
     await page.click('#convert');
-    await waitFor(page, () => document.querySelectorAll('#pictures img').length === 1 &&
-      document.querySelector('#pictures img').complete, undefined, { what: 'the picture' });
+    await waitFor(page, () => document.querySelectorAll('#pictures img, #pictures canvas').length === 1 &&
+      document.querySelector('#pictures img, #pictures canvas').complete !== false, undefined, { what: 'the picture' });
     const before = await page.$$eval('.playhead', (ps) => ps.filter((p) => !p.hidden).length);
     await page.click('#play');
     await untilPlaying(9.5);
@@ -154,7 +154,7 @@ export async function playerChecks(check, { browserName, browser, page, inputs, 
     await untilPaused('the pause');
     const shown = await page.evaluate(() => {
       const head = document.querySelector('#pictures .playhead');
-      const img = document.querySelector('#pictures img');
+      const img = document.querySelector('#pictures canvas');
       const over = document.querySelector('#overview .playhead');
       const strip = document.querySelector('#strips img');
       return {
@@ -189,8 +189,8 @@ export async function playerChecks(check, { browserName, browser, page, inputs, 
     await choose(inputs.ten);
     await type({ start: '7', length: '0.6', width: '20000', height: '60' });
     await page.click('#convert');
-    await waitFor(page, () => document.querySelectorAll('#pictures img').length === 1 &&
-      document.querySelector('#pictures img').complete, undefined, { what: 'the picture' });
+    await waitFor(page, () => document.querySelectorAll('#pictures img, #pictures canvas').length === 1 &&
+      document.querySelector('#pictures img, #pictures canvas').complete !== false, undefined, { what: 'the picture' });
     await page.click('#play');
     await untilPlaying(7.45);
     await page.click('#play');

@@ -1,8 +1,11 @@
-// The browser test's cases of the pictures as PNG: each PNG link's file,
-// decoded here (its chunks' CRCs checked, the zlib stream inflated with its
-// Adler-32, the rows unfiltered), holds exactly the pixels of the Linux
-// build's BMP, for pictures of every size the page offers a PNG for; and a
-// picture 0 pixels wide or high gets no PNG link but the reason.
+// The browser test's cases of the pictures' pixels: each picture the page
+// draws in a canvas shows exactly the pixels of the Linux build's BMP, and
+// one too wide for a canvas is shown as an img of its file; each PNG link's
+// file, decoded here (its chunks' CRCs checked, the zlib stream inflated
+// with its Adler-32, the rows unfiltered), holds exactly those pixels too,
+// for pictures of every size the page offers a PNG for; and a picture 0
+// pixels wide or high gets no PNG link but the reason.
+import crypto from 'node:crypto';
 import zlib from 'node:zlib';
 
 import { convertThroughPage, savedDownload } from './harness.mjs';
@@ -95,6 +98,60 @@ function samePixels(name, png, bmp) {
   return [`${name}'s pixel (${pixel % png.width}, ${Math.floor(pixel / png.width)}) differs from the BMP's`];
 }
 
+// The pictures as the page shows them, in order: { name, kind } with, for
+// an img, its decoded size, and for a canvas its size, whether every pixel
+// is opaque, and the SHA-256 of its R, G, B bytes, top row first.
+function shownPictures(page) {
+  return page.evaluate(async () => {
+    const hex = (buffer) => [...new Uint8Array(buffer)].map((b) => b.toString(16).padStart(2, '0')).join('');
+    const shown = [];
+    for (const figure of document.querySelectorAll('#pictures figure')) {
+      const name = figure.querySelector('a[download$=".bmp"]').getAttribute('download');
+      const picture = figure.querySelector('.picture > img, .picture > canvas');
+      if (!picture) {
+        shown.push({ name, kind: 'nothing' });
+      } else if (picture.localName === 'img') {
+        shown.push({ name, kind: 'img', width: picture.naturalWidth, height: picture.naturalHeight });
+      } else {
+        const { data } = picture.getContext('2d').getImageData(0, 0, picture.width, picture.height);
+        const rgb = new Uint8Array((data.length / 4) * 3);
+        let opaque = true;
+        for (let i = 0, j = 0; i < data.length; i += 4, j += 3) {
+          rgb.set(data.subarray(i, i + 3), j);
+          opaque &&= data[i + 3] === 255;
+        }
+        const sha256 = hex(await crypto.subtle.digest('SHA-256', rgb));
+        shown.push({ name, kind: 'canvas', width: picture.width, height: picture.height, opaque, sha256 });
+      }
+    }
+    return shown;
+  });
+}
+
+// The pictures shown against the BMPs of their names in `bmps`: a picture
+// a canvas can hold (up to 8000 x 2000 here) is drawn in one with the
+// BMP's pixels; a wider one is an img of the BMP's size. Returns the
+// differences.
+function shownLikeBmps(shown, bmps) {
+  const found = [];
+  for (const s of shown) {
+    const bmp = bmpPixels(bmps[s.name]);
+    const fits = bmp.width <= 8000 && bmp.height <= 2000;
+    const size = `${s.name} (${bmp.width} x ${bmp.height})`;
+    if (s.kind !== (fits ? 'canvas' : 'img')) {
+      found.push(`${size} is shown as ${s.kind}`);
+    } else if (s.width !== bmp.width || s.height !== bmp.height) {
+      found.push(`${size} is shown ${s.width} x ${s.height}`);
+    } else if (s.kind === 'canvas') {
+      if (!s.opaque) found.push(`${size} is shown with pixels not opaque`);
+      if (s.sha256 !== crypto.createHash('sha256').update(bmp.rgb).digest('hex')) {
+        found.push(`${size} is shown with pixels other than the BMP's`);
+      }
+    }
+  }
+  return found;
+}
+
 // Saves each PNG the page's pictures offer, by clicking its link, and
 // compares its pixels with those of the BMP of its name in `bmps`; returns
 // the differences.
@@ -122,7 +179,11 @@ export async function pngChecks(check, { browserName, page, inputs, runNative, e
     const nat = runNative(file, ['start', 'length', 'width', 'height'].filter((k) => k in fields).map((k) => fields[k]));
     const names = Object.keys(nat.pictures).map((n) => n.replace(/\.bmp$/, '.png'));
     const offered = await pngLinks();
+    const shown = await shownPictures(page);
     const found = [
+      ...expect(shown.map((s) => s.name).join() === Object.keys(nat.pictures).join(),
+        `pictures shown ${shown.map((s) => s.name)}`),
+      ...shownLikeBmps(shown, nat.pictures),
       ...expect(offered.map((l) => l.name).join() === names.join(), `PNG links ${offered.map((l) => l.name)}, ${names}`),
       // Made when asked for, not with the conversion.
       ...expect(offered.every((l) => !l.href.startsWith('blob:')), 'a PNG was made before its link was clicked'),
@@ -141,7 +202,7 @@ export async function pngChecks(check, { browserName, page, inputs, runNative, e
     return { found, urls: (await pngLinks()).map((l) => l.href) };
   }
 
-  await check('each picture as PNG has its BMP\'s pixels, deflated or stored, also wider than a canvas', async () => {
+  await check('each picture, shown and as PNG (deflated or stored), has its BMP\'s pixels, also wider than a canvas', async () => {
     const found = [];
     let earlier = [];
     for (const [file, fields, stored] of [
