@@ -20,7 +20,8 @@
 // Cases: the floor; the page's overview (from choosing the file to its
 // strips decoded; skipped for a page without one); the whole hour
 // converted (0 3600) and 1.1 s from its middle (1800 1.1), each from the
-// click on Convert to the pictures decoded. The page's times are taken in
+// click on Convert to the pictures drawn (or decoded, where too large for a
+// canvas). The page's times are taken in
 // the page, so that the driver's round trips do not count. The native
 // build runs the same two ranges.
 import { spawnSync } from 'node:child_process';

@@ -171,8 +171,10 @@ export async function convertThroughPage(page, file, { start = '', length = '', 
     if (value !== '') await page.type(`#${id}`, value);
   }
   const runsBefore = await page.$eval('#status', (el) => Number(el.dataset.run ?? 0));
-  // Timed in the page, from the click's event to the pictures decoded, so
-  // that the driver's own round trips do not count.
+  // Timed in the page, from the click's event to the pictures ready to be
+  // seen, so that the driver's own round trips do not count: a canvas is
+  // drawn before the run's number changes; an img (a picture too large for
+  // a canvas) is waited for until decoded.
   await page.evaluate((n) => {
     window.korvaneClickToPictures = new Promise((resolve) => {
       let clicked = 0;
