@@ -45,7 +45,7 @@ export async function pageFixChecks(check, { page, inputs, runNative, expect, sc
     await overviewDone(page);
   };
 
-  await check('each picture sits in a box of its own width; a wider one scrolls inside its box', async () => {
+  await check('each picture sits in a box of its own size; a wider one scrolls inside its box', async () => {
     const found = [];
     for (const [width, height] of [['', ''], ['300', '100'], ['20000', '200']]) {
       await convertThroughPage(page, inputs.chirp, { start: '0', length: '1', width, height });
@@ -54,6 +54,7 @@ export async function pageFixChecks(check, { page, inputs, runNative, expect, sc
         return [...document.querySelectorAll('#pictures .picture')].map((frame) => ({
           inside: frame.clientWidth, scrolls: frame.scrollWidth, outer: frame.getBoundingClientRect().width, room,
           picture: frame.querySelector('img, canvas').getBoundingClientRect().width,
+          high: frame.clientHeight,
         }));
       });
       const drawn = Number(width || 800);
@@ -61,6 +62,7 @@ export async function pageFixChecks(check, { page, inputs, runNative, expect, sc
       for (const f of frames) {
         const fits = drawn <= f.room - 2;
         found.push(...expect(f.picture === drawn, `a picture of ${drawn} pixels is shown ${f.picture} wide`));
+        found.push(...expect(f.high === Number(height || 200), `a picture ${height || 200} high in a box ${f.high} high`));
         found.push(...expect(fits ? f.inside === drawn : f.outer <= f.room && f.scrolls === drawn,
           `width ${drawn}: a box ${f.inside} wide inside (${f.outer} outside, scrolling ${f.scrolls}) in ${f.room}`));
       }

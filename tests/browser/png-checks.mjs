@@ -129,16 +129,16 @@ function shownPictures(page) {
 }
 
 // The pictures shown against the BMPs of their names in `bmps`: a picture
-// a canvas can hold (up to 8000 x 2000 here) is drawn in one with the
-// BMP's pixels; a wider one is an img of the BMP's size. Returns the
-// differences.
+// of up to 8000 x 2000 is drawn in a canvas, with the BMP's pixels; one
+// wider than any canvas is an img of the BMP's size; in between, either.
+// Returns the differences.
 function shownLikeBmps(shown, bmps) {
   const found = [];
   for (const s of shown) {
     const bmp = bmpPixels(bmps[s.name]);
-    const fits = bmp.width <= 8000 && bmp.height <= 2000;
+    const kinds = bmp.width <= 8000 && bmp.height <= 2000 ? ['canvas'] : bmp.width > 32767 ? ['img'] : ['canvas', 'img'];
     const size = `${s.name} (${bmp.width} x ${bmp.height})`;
-    if (s.kind !== (fits ? 'canvas' : 'img')) {
+    if (!kinds.includes(s.kind)) {
       found.push(`${size} is shown as ${s.kind}`);
     } else if (s.width !== bmp.width || s.height !== bmp.height) {
       found.push(`${size} is shown ${s.width} x ${s.height}`);
