@@ -5,7 +5,8 @@
 # DLL beyond those of Windows itself.
 #
 # The built programs run on this machine under Wine (package wine64): CMake
-# puts the emulator in front of every test it runs.
+# puts the emulator, wine-run with Wine's loader, in front of every test it
+# runs. wine-run starts a program again when Wine failed to start it at all.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -27,5 +28,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # The 64-bit loader directly, or the wrapper that picks it.
 find_program(KORVANE_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(KORVANE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${KORVANE_WINE}" CACHE FILEPATH "Runs the Windows programs on this machine")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run;${KORVANE_WINE}"
+      CACHE STRING "Runs the Windows programs on this machine")
 endif()
